@@ -1,0 +1,156 @@
+// intercom_host: be the host of a running simulated device over the world's
+// Unix-socket host-link endpoint; synchronise, announce channels and print
+// every event, one line each.
+//
+//   intercom_host --socket PATH --hash GITHASH [--responder]
+//                 [--announce LIST] [--record-size CH=BYTES]...
+//
+// LIST is comma-separated channels or ranges ("0-9", the default). Exits 0
+// when the peer closes the connection, 1 when the link fails, 2 on bad usage.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "host_intercom/engine.h"
+#include "host_intercom/unix_socket_link.h"
+
+namespace {
+
+using namespace host_intercom;
+
+[[noreturn]] void usage() {
+  std::fputs(
+      "usage: intercom_host --socket PATH --hash GITHASH [--responder]\n"
+      "                     [--announce LIST] [--record-size CH=BYTES]...\n",
+      stderr);
+  std::exit(2);
+}
+
+unsigned parse_number(const std::string& text, unsigned max) {
+  char* end = nullptr;
+  const unsigned long v = std::strtoul(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || v > max) usage();
+  return static_cast<unsigned>(v);
+}
+
+std::vector<uint8_t> parse_channels(const std::string& list) {
+  std::vector<uint8_t> channels;
+  size_t pos = 0;
+  while (pos <= list.size()) {
+    const size_t comma = std::min(list.find(',', pos), list.size());
+    const std::string item = list.substr(pos, comma - pos);
+    const size_t dash = item.find('-');
+    const unsigned first = parse_number(item.substr(0, dash), 10);
+    const unsigned last = dash == std::string::npos ? first : parse_number(item.substr(dash + 1), 10);
+    for (unsigned ch = first; ch <= last; ++ch) channels.push_back(static_cast<uint8_t>(ch));
+    pos = comma + 1;
+  }
+  return channels;
+}
+
+std::string hex_head(const std::vector<uint8_t>& bytes) {
+  constexpr size_t kShown = 32;
+  std::string out;
+  char buf[4];
+  for (size_t i = 0; i < bytes.size() && i < kShown; ++i) {
+    std::snprintf(buf, sizeof buf, "%02X ", bytes[i]);
+    out += buf;
+  }
+  if (bytes.size() > kShown) out += "...";
+  return out;
+}
+
+const char* reason_text(FailReason r) {
+  switch (r) {
+    case FailReason::NoDevice: return "no device";
+    case FailReason::HandshakeTimeout: return "handshake timed out";
+    case FailReason::HandshakeMismatch: return "handshake mismatch, possible version mismatch";
+    case FailReason::CorruptFrame: return "corrupt frame from the device";
+    case FailReason::HeartbeatLost: return "device stopped (heartbeat lost)";
+  }
+  return "?";
+}
+
+const char* reject_text(RejectReason r) {
+  switch (r) {
+    case RejectReason::ChannelOutOfRange: return "channel out of range";
+    case RejectReason::MetaWrongSize: return "meta frame of wrong size";
+    case RejectReason::MetaUnknownType: return "meta frame of unknown type";
+    case RejectReason::MetaChannelOutOfRange: return "ChannelReady for a channel out of range";
+    case RejectReason::RecordSizeMismatch: return "frame does not fit the record size";
+  }
+  return "?";
+}
+
+void print(const Event& e) {
+  if (const auto* x = std::get_if<event::Synchronised>(&e)) {
+    (void)x;
+    std::printf("synchronised\n");
+  } else if (const auto* a = std::get_if<event::ChannelAnnounced>(&e)) {
+    std::printf("device ready: %.*s\n", static_cast<int>(channel_name(a->channel).size()),
+                channel_name(a->channel).data());
+  } else if (const auto* f = std::get_if<event::FrameReceived>(&e)) {
+    std::printf("frame ch %u (%zu bytes): %s\n", f->channel, f->payload.size(), hex_head(f->payload).c_str());
+  } else if (const auto* r = std::get_if<event::RecordReceived>(&e)) {
+    std::printf("record ch %u (%zu bytes): %s\n", r->channel, r->record.size(), hex_head(r->record).c_str());
+  } else if (const auto* j = std::get_if<event::FrameRejected>(&e)) {
+    std::printf("dropped frame ch %u (%u bytes): %s\n", j->channel, j->size, reject_text(j->reason));
+  } else if (std::holds_alternative<event::HeartbeatSeen>(e)) {
+    std::printf("heartbeat\n");
+  } else if (std::holds_alternative<event::HeartbeatMissed>(e)) {
+    std::printf("heartbeat missed\n");
+  } else if (const auto* l = std::get_if<event::LinkFailed>(&e)) {
+    std::printf("link failed: %s (%s)%s\n", reason_text(l->reason), l->detail.c_str(),
+                l->after_injected_fault ? " after an injected fault" : "");
+  }
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string socket_path;
+  EngineConfig config;
+  std::vector<uint8_t> announce = parse_channels("0-9");
+  std::vector<std::pair<uint8_t, size_t>> record_sizes;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) usage();
+      return argv[++i];
+    };
+    if (arg == "--socket") {
+      socket_path = value();
+    } else if (arg == "--hash") {
+      config.control_string = value();
+    } else if (arg == "--responder") {
+      config.variant = HandshakeVariant::Responder;
+    } else if (arg == "--announce") {
+      announce = parse_channels(value());
+    } else if (arg == "--record-size") {
+      const std::string v = value();
+      const size_t eq = v.find('=');
+      if (eq == std::string::npos) usage();
+      record_sizes.emplace_back(static_cast<uint8_t>(parse_number(v.substr(0, eq), 10)),
+                                parse_number(v.substr(eq + 1), 1u << 20));
+    } else {
+      usage();
+    }
+  }
+  if (socket_path.empty() || config.control_string.empty()) usage();
+
+  Engine engine(config);
+  for (uint8_t ch : announce) engine.announce(ch);
+  for (auto [ch, size] : record_sizes) engine.records().set_record_size(ch, size);
+  try {
+    UnixSocketLink link(socket_path);
+    run_over_socket(engine, link, print, [] { return true; });
+  } catch (const std::system_error& err) {
+    std::fprintf(stderr, "intercom_host: %s\n", err.what());
+    return 1;
+  }
+  return engine.state() == LinkState::Failed ? 1 : 0;
+}
