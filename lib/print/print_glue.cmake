@@ -1,0 +1,52 @@
+# Binding the print glue into a program, for its firmware objects only.
+#
+#   include(${PROJECT_SOURCE_DIR}/lib/print/print_glue.cmake)
+#   fw_link_firmware_with_print_glue(<executable> FIRMWARE <library>...)
+#
+# The listed firmware libraries and the glue are partially linked (ld -r)
+# into one relocatable object, <executable>_firmware.o in the caller's
+# build folder, with -Wl,--wrap=<name> for every name in
+# PRINT_GLUE_WRAPPED_SYMBOLS. Inside that object each reference to a
+# wrapped name is bound to the glue's __wrap_<name>; the object then joins
+# the executable's link without any wrap flag, so the simulation's own code
+# (virtual chip, world, launcher, tests) keeps the host C library's printf,
+# puts and the rest.
+#
+# List every firmware library the program needs (their whole archives go
+# into the object), and do not also link them to the executable the normal
+# way: that would define their symbols twice. Host libraries the firmware
+# calls (the virtual chip) are linked to the executable as usual. The
+# executable gets the listed libraries' public include folders.
+include_guard(GLOBAL)
+
+set(PRINT_GLUE_WRAPPED_SYMBOLS
+    printf vsnprintf snprintf puts putchar putc fflush fgetc getc getchar
+    __assert_func __assert_fail)
+
+function(fw_link_firmware_with_print_glue executable)
+  cmake_parse_arguments(ARG "" "" "FIRMWARE" ${ARGN})
+  set(libraries ${ARG_FIRMWARE} print_glue)
+  list(REMOVE_DUPLICATES libraries)
+
+  set(archives)
+  foreach(library IN LISTS libraries)
+    list(APPEND archives "$<TARGET_FILE:${library}>")
+    target_include_directories(${executable} PRIVATE
+      "$<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES>")
+  endforeach()
+  set(wrap_flags)
+  foreach(symbol IN LISTS PRINT_GLUE_WRAPPED_SYMBOLS)
+    list(APPEND wrap_flags "-Wl,--wrap=${symbol}")
+  endforeach()
+  separate_arguments(target_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS}")
+
+  set(object "${CMAKE_CURRENT_BINARY_DIR}/${executable}_firmware.o")
+  add_custom_command(OUTPUT "${object}"
+    COMMAND ${CMAKE_CXX_COMPILER} ${target_flags} -r -nostdlib -o "${object}"
+            -Wl,--whole-archive ${archives} -Wl,--no-whole-archive ${wrap_flags}
+    DEPENDS ${libraries}
+    COMMENT "Binding the print glue into the firmware objects of ${executable}"
+    VERBATIM)
+  set_source_files_properties("${object}" PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+  target_sources(${executable} PRIVATE "${object}")
+endfunction()
