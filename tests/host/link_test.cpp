@@ -172,7 +172,7 @@ TEST_F(HostLink, CorruptFrameFromTheDeviceIsFinal) {
   ASSERT_EQ(failed.size(), 1u);
   EXPECT_EQ(failed[0].reason, FailReason::CorruptFrame);
   EXPECT_TRUE(wire.events_of<event::FrameReceived>().empty());
-  EXPECT_EQ(host.stats().bytes_ignored_after_failure, kFrameSize);
+  EXPECT_EQ(host.stats().bytes_ignored, kFrameSize);
   EXPECT_FALSE(host.send(1, std::vector<uint8_t>{1}));
 }
 

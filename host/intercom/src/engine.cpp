@@ -56,7 +56,7 @@ void Engine::feed(std::span<const uint8_t> bytes, Time now) {
       receive_frame(rx_frame_, now);
     }
   }
-  stats_.bytes_ignored_after_failure += bytes.size() - i;
+  stats_.bytes_ignored += bytes.size() - i;
 }
 
 void Engine::set_device_rts(bool asserted, Time now) {
@@ -98,9 +98,12 @@ size_t Engine::take_output(std::span<uint8_t> out, Time now) {
 }
 
 std::optional<Event> Engine::poll_event() {
-  if (events_.empty()) return std::nullopt;
-  Event e = std::move(events_.front());
-  events_.pop_front();
+  if (events_head_ == events_.size()) return std::nullopt;
+  Event e = std::move(events_[events_head_++]);
+  if (events_head_ == events_.size()) {
+    events_.clear();
+    events_head_ = 0;
+  }
   return e;
 }
 

@@ -25,7 +25,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -114,7 +113,7 @@ struct EngineStats {
   uint64_t frames_received = 0;
   uint64_t frames_queued = 0;
   uint64_t handshake_bytes_discarded = 0;
-  uint64_t bytes_ignored_after_failure = 0;
+  uint64_t bytes_ignored = 0;  // received before start() or after a failure
 };
 
 // Every member is not thread-safe: one thread drives an engine at a time.
@@ -212,7 +211,8 @@ class Engine {
 
   EngineConfig config_;
   LinkState state_ = LinkState::Idle;
-  std::deque<Event> events_;
+  std::vector<Event> events_;  // taken from events_head_ on
+  size_t events_head_ = 0;
 
   bool rts_asserted_ = false;
   bool rts_held_off_ = false;

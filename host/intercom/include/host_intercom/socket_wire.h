@@ -57,6 +57,7 @@ class Decoder {
   // protocol error it returns nothing more and failed() is true.
   std::vector<Message> feed(std::span<const uint8_t> bytes);
 
+  // Whether a protocol error has been seen. Not thread-safe.
   bool failed() const { return failed_; }
 
  private:

@@ -52,6 +52,7 @@ class EngineVirtualHost final : public VirtualTimeHost {
   // `engine` must outlive this object. Not thread-safe.
   EngineVirtualHost(Engine& engine, EventSink sink);
 
+  // The VirtualTimeHost calls, forwarded to the engine. Not thread-safe.
   void receive(std::span<const uint8_t> bytes, Time now) override;
   void device_rts_changed(bool asserted, Time now) override;
   void advance(Time now) override;
