@@ -9,7 +9,8 @@
 //
 // Data (length 1..65535): bytes on the line in the sender's direction, in
 // order. Lines (length 1): bit 0 is the sender's RTS, 1 = asserted ("I can
-// take bytes"); bits 1..7 are 0. The host's RTS is the device's CTS and the
+// take bytes"; on the wire the line's active, low level, which the device's
+// presence check counts as a low CTS sample); bits 1..7 are 0. The host's RTS is the device's CTS and the
 // device's RTS the host's CTS. A side that has sent no Lines message counts
 // as deasserted; each side sends Lines once on connecting and again at every
 // change. Any other type, a Data message of length 0, a Lines message of
