@@ -7,10 +7,10 @@
 // the two. This keeps every period up to the full tick range exact, without
 // signed-difference tricks that would halve it.
 //
-// The task's loop: serve every timer due by now, then block on the command
-// queue until the next expiry. A command wakes it; it applies that command
-// and everything else queued, then loops, so expired timers are always
-// served before the commands queued by the time it looks.
+// The task's loop: serve every timer due by now, then take one command,
+// waiting at most until the next expiry, serve what fell due meanwhile and
+// apply the command. Expired timers are thus always served before any
+// command the task has not applied yet.
 #include <string.h>
 
 #include "FreeRTOS.h"
@@ -157,28 +157,34 @@ static void apply(const TimerMessage_t *message) {
   }
 }
 
+// Serves every timer due by now; returns the time it looked last.
+static TickType_t serve_due_timers(void) {
+  TickType_t now = sample_time();
+  while (!listLIST_IS_EMPTY(current_list) && listGET_ITEM_VALUE_OF_HEAD_ENTRY(current_list) <= now) {
+    serve_expired((Timer_t *)listGET_OWNER_OF_HEAD_ENTRY(current_list), now);
+    now = sample_time();
+  }
+  return now;
+}
+
+static TickType_t ticks_to_next_expiry(TickType_t now) {
+  if (!listLIST_IS_EMPTY(current_list)) {
+    TickType_t wait = listGET_ITEM_VALUE_OF_HEAD_ENTRY(current_list) - now;
+    return wait == portMAX_DELAY ? wait - 1 : wait;  // a finite wait, however long
+  }
+  if (!listLIST_IS_EMPTY(overflow_list)) return (TickType_t)0 - now;  // until the tick count wraps
+  return portMAX_DELAY;
+}
+
 static void timer_service_task(void *parameter) {
   (void)parameter;
   for (;;) {
-    TickType_t now = sample_time();
-    while (!listLIST_IS_EMPTY(current_list) && listGET_ITEM_VALUE_OF_HEAD_ENTRY(current_list) <= now) {
-      serve_expired((Timer_t *)listGET_OWNER_OF_HEAD_ENTRY(current_list), now);
-      now = sample_time();
-    }
-    TickType_t wait;
-    if (!listLIST_IS_EMPTY(current_list)) {
-      wait = listGET_ITEM_VALUE_OF_HEAD_ENTRY(current_list) - now;
-      if (wait == portMAX_DELAY) wait--;  // a finite wait, however long
-    } else if (!listLIST_IS_EMPTY(overflow_list)) {
-      wait = (TickType_t)0 - now;  // until the tick count wraps
-    } else {
-      wait = portMAX_DELAY;
-    }
+    TickType_t now = serve_due_timers();
     TimerMessage_t message;
-    if (xQueueReceive(command_queue, &message, wait) == pdPASS) {
-      do {
-        apply(&message);
-      } while (xQueueReceive(command_queue, &message, 0) == pdPASS);
+    if (xQueueReceive(command_queue, &message, ticks_to_next_expiry(now)) == pdPASS) {
+      // A timer that fell due while the command waited is served first.
+      (void)serve_due_timers();
+      apply(&message);
     }
   }
 }
