@@ -77,6 +77,12 @@ UBaseType_t uxTaskGetHighestPriorityOfEventList(const List_t *event_list);
 // Created by vTaskStartScheduler: the timer-service task and its queue.
 BaseType_t xTimerCreateTimerTask(void);
 
+// Back to the state after reset, between simulation runs in one process
+// (the test harness calls them after the virtual core is reset).
+// vTimerResetState has a no-op default in the port until timers.c defines it.
+void vTaskResetState(void);
+void vTimerResetState(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,114 @@
+// Internal state of the virtual core, shared by the files of
+// platform/cortex_m4/sim. Only the running context touches it (see vcore.h);
+// the few fields other host threads read or write are atomics.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "vcore.h"
+
+namespace vcore_sim {
+
+struct Event {
+  vcore_event_id id;
+  vcore_event_fn fn;
+  void *context;
+};
+using EventKey = std::pair<uint64_t, uint64_t>;  // (time, sequence)
+
+struct Core {
+  // Exceptions. Priorities are register values (low two bits zero);
+  // NMI and HardFault have fixed negative priorities.
+  uint32_t ipsr = 0;
+  bool primask = false;
+  uint8_t basepri = 0;
+  uint8_t priority[VCORE_EXC_COUNT] = {};
+  bool enabled[VCORE_EXC_COUNT] = {};
+  bool pending[VCORE_EXC_COUNT] = {};
+  bool active[VCORE_EXC_COUNT] = {};
+  // Exceptions being handled, innermost last. PendSV is only ever entered
+  // from thread mode, so a context switch inside it keeps this consistent:
+  // the context switched in pops the PendSV the other one pushed.
+  std::vector<uint8_t> active_stack;
+  uint32_t pending_count = 0;  // pending exceptions (enabled or not)
+  uint32_t prigroup = 0;
+
+  // System control registers the firmware reads or writes.
+  uint32_t vtor = 0, scr = 0, ccr = 0x200, shcsr = 0, cfsr = 0, hfsr = 0, mmfar = 0, bfar = 0;
+  uint32_t cpacr = 0, dhcsr = 0, demcr = 0;
+
+  // Time.
+  uint64_t now_ns = 0;
+  uint32_t clock_hz = 180000000u;
+  uint64_t cycles_base = 0;     // cycles counted up to cycles_base_ns
+  uint64_t cycles_base_ns = 0;  // when the clock last changed
+  vcore_time_mode mode = VCORE_TIME_FAST;
+  uint64_t host_origin_ns = 0;  // host monotonic time at virtual time 0 (real mode)
+
+  // SysTick.
+  uint32_t systick_ctrl = 0, systick_load = 0;
+  bool systick_countflag = false;
+  vcore_event_id systick_event = 0;
+  uint64_t systick_next_ns = 0;
+  uint64_t systick_period_ns = 0;
+
+  // DWT cycle counter: counts while TRCENA and CYCCNTENA are both set.
+  uint32_t dwt_ctrl = 0;
+  uint32_t cyccnt_at_sync = 0;
+  uint64_t cycles_at_sync = 0;
+
+  // Timed events.
+  std::map<EventKey, Event> events;
+  std::unordered_map<vcore_event_id, EventKey> event_keys;
+  uint64_t event_sequence = 0;
+  vcore_event_id next_event_id = 1;
+  bool in_events = false;
+
+  uint64_t interrupts_taken = 0;
+  bool halt_on_deadlock = false;
+};
+
+Core &core();
+
+// Defined in core.cpp.
+void take_interrupts();
+void set_pending(unsigned exception, bool pending);
+bool has_takeable_interrupt();
+void map_core_registers();
+void reset_exceptions();
+
+// Defined in time.cpp.
+uint64_t host_now_ns();
+void sync_real_time();
+void run_due_events();
+uint64_t next_event_ns();  // UINT64_MAX when none
+uint64_t elapsed_cycles(uint64_t ns, uint32_t hz);
+void systick_write_ctrl(uint32_t value);
+void systick_write_load(uint32_t value);
+void systick_write_val();
+void systick_rearm(uint64_t at);  // next SysTick at `at`
+uint32_t systick_read_ctrl();
+uint32_t systick_read_val();
+uint32_t cyccnt_read();
+void cyccnt_write(uint32_t value);
+void dwt_resync(uint32_t old_dwt_ctrl, uint32_t old_demcr);
+
+// Defined in run.cpp.
+extern std::atomic<uint32_t> progress;  // bumped at every simulation point
+extern std::atomic<bool> halt_requested;
+extern std::atomic<bool> inbox_nonempty;
+void drain_inbox();
+void park_forever();  // the running context stops for good (halt, finish)
+bool wait_for_inbox_or_until(uint64_t host_deadline_ns);  // true when input arrived
+void reset_run_state();
+
+// Defined in trace.cpp.
+void reset_trace();
+
+}  // namespace vcore_sim

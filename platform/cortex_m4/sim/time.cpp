@@ -1,0 +1,257 @@
+// Virtual time: the clock, timed device events, SysTick, the DWT cycle
+// counter, and the idle paths (wait for interrupt, tickless tick skipping)
+// in the fast and real time modes.
+#include <climits>
+#include <ctime>
+
+#include "cm4.h"
+#include "core_state.h"
+
+namespace vcore_sim {
+
+uint64_t host_now_ns() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (uint64_t)ts.tv_sec * 1000000000ull + (uint64_t)ts.tv_nsec;
+}
+
+void sync_real_time() {
+  Core &c = core();
+  uint64_t host = host_now_ns() - c.host_origin_ns;
+  if (host > c.now_ns) c.now_ns = host;
+}
+
+// ns * hz / 1e9 without overflow for any run length (no 128-bit type here).
+uint64_t elapsed_cycles(uint64_t ns, uint32_t hz) {
+  return (ns / 1000000000ull) * hz + ((ns % 1000000000ull) * hz) / 1000000000ull;
+}
+
+uint64_t next_event_ns() {
+  const Core &c = core();
+  return c.events.empty() ? UINT64_MAX : c.events.begin()->first.first;
+}
+
+void run_due_events() {
+  Core &c = core();
+  if (c.in_events) return;
+  c.in_events = true;
+  while (!c.events.empty() && c.events.begin()->first.first <= c.now_ns) {
+    auto it = c.events.begin();
+    Event e = it->second;
+    c.event_keys.erase(e.id);
+    c.events.erase(it);
+    e.fn(e.context);
+  }
+  c.in_events = false;
+}
+
+// --- SysTick -----------------------------------------------------------------
+
+namespace {
+
+void systick_fire(void *);
+
+void systick_schedule(uint64_t at) {
+  Core &c = core();
+  c.systick_next_ns = at;
+  c.systick_event = vcore_event_at(at, systick_fire, nullptr);
+}
+
+uint64_t systick_period() {
+  const Core &c = core();
+  return ((uint64_t)c.systick_load + 1) * 1000000000ull / c.clock_hz;
+}
+
+void systick_fire(void *) {
+  Core &c = core();
+  c.systick_event = 0;
+  c.systick_countflag = true;
+  if (c.systick_ctrl & CM4_SYSTICK_CTRL_TICKINT) set_pending(VCORE_EXC_SYSTICK, true);
+  // The reload value in effect now sets the next period.
+  c.systick_period_ns = systick_period();
+  systick_schedule(c.systick_next_ns + c.systick_period_ns);
+}
+
+void systick_restart() {
+  Core &c = core();
+  if (c.systick_event) vcore_event_cancel(c.systick_event);
+  c.systick_event = 0;
+  if (!(c.systick_ctrl & CM4_SYSTICK_CTRL_ENABLE) || c.systick_load == 0) return;
+  c.systick_period_ns = systick_period();
+  systick_schedule(c.now_ns + c.systick_period_ns);
+}
+
+}  // namespace
+
+void systick_rearm(uint64_t at) { systick_schedule(at); }
+
+void systick_write_ctrl(uint32_t value) {
+  Core &c = core();
+  bool was_enabled = c.systick_ctrl & CM4_SYSTICK_CTRL_ENABLE;
+  c.systick_ctrl = value & (CM4_SYSTICK_CTRL_ENABLE | CM4_SYSTICK_CTRL_TICKINT | CM4_SYSTICK_CTRL_CLKSOURCE);
+  bool enabled = c.systick_ctrl & CM4_SYSTICK_CTRL_ENABLE;
+  if (enabled != was_enabled) systick_restart();
+}
+
+void systick_write_load(uint32_t value) {
+  Core &c = core();
+  c.systick_load = value & 0xFFFFFFu;
+  // Takes effect at the next reload, or now when the counter was idle.
+  if ((c.systick_ctrl & CM4_SYSTICK_CTRL_ENABLE) && c.systick_event == 0) systick_restart();
+}
+
+void systick_write_val() { systick_restart(); }  // any write clears the counter
+
+uint32_t systick_read_ctrl() {
+  Core &c = core();
+  uint32_t v = c.systick_ctrl | (c.systick_countflag ? CM4_SYSTICK_CTRL_COUNTFLAG : 0);
+  c.systick_countflag = false;
+  return v;
+}
+
+uint32_t systick_read_val() {
+  const Core &c = core();
+  if (!c.systick_event) return 0;
+  uint64_t left = elapsed_cycles(c.systick_next_ns - c.now_ns, c.clock_hz);
+  return left > c.systick_load ? c.systick_load : (uint32_t)left;
+}
+
+// --- DWT cycle counter -------------------------------------------------------
+
+namespace {
+bool cyccnt_counting(uint32_t dwt_ctrl, uint32_t demcr) {
+  return (dwt_ctrl & CM4_DWT_CTRL_CYCCNTENA) && (demcr & CM4_DEMCR_TRCENA);
+}
+}  // namespace
+
+uint32_t cyccnt_read() {
+  Core &c = core();
+  if (c.mode == VCORE_TIME_FAST) c.now_ns += VCORE_CYCLE_READ_STEP_NS - VCORE_BUS_ACCESS_STEP_NS;
+  if (!cyccnt_counting(c.dwt_ctrl, c.demcr)) return c.cyccnt_at_sync;
+  return c.cyccnt_at_sync + (uint32_t)(vcore_cycles() - c.cycles_at_sync);
+}
+
+void cyccnt_write(uint32_t value) {
+  Core &c = core();
+  c.cyccnt_at_sync = value;
+  c.cycles_at_sync = vcore_cycles();
+}
+
+// Freezes or restarts the counter when its enables change.
+void dwt_resync(uint32_t old_dwt_ctrl, uint32_t old_demcr) {
+  Core &c = core();
+  bool was = cyccnt_counting(old_dwt_ctrl, old_demcr);
+  bool is = cyccnt_counting(c.dwt_ctrl, c.demcr);
+  if (was && !is) c.cyccnt_at_sync += (uint32_t)(vcore_cycles() - c.cycles_at_sync);
+  if (was != is) c.cycles_at_sync = vcore_cycles();
+}
+
+}  // namespace vcore_sim
+
+using namespace vcore_sim;
+
+extern "C" {
+
+uint64_t vcore_now_ns(void) { return core().now_ns; }
+
+uint64_t vcore_cycles(void) {
+  const Core &c = core();
+  return c.cycles_base + elapsed_cycles(c.now_ns - c.cycles_base_ns, c.clock_hz);
+}
+
+void vcore_set_core_clock_hz(uint32_t hz) {
+  Core &c = core();
+  if (hz == 0 || hz == c.clock_hz) return;
+  c.cycles_base = vcore_cycles();
+  c.cycles_base_ns = c.now_ns;
+  c.clock_hz = hz;
+}
+uint32_t vcore_core_clock_hz(void) { return core().clock_hz; }
+
+void vcore_set_time_mode(vcore_time_mode mode) {
+  Core &c = core();
+  if (mode == VCORE_TIME_REAL && c.mode != VCORE_TIME_REAL) c.host_origin_ns = host_now_ns() - c.now_ns;
+  c.mode = mode;
+}
+vcore_time_mode vcore_get_time_mode(void) { return core().mode; }
+
+vcore_event_id vcore_event_at(uint64_t at_ns, vcore_event_fn fn, void *context) {
+  Core &c = core();
+  vcore_event_id id = c.next_event_id++;
+  if (c.next_event_id == 0) c.next_event_id = 1;
+  EventKey key{at_ns, c.event_sequence++};
+  c.events.emplace(key, Event{id, fn, context});
+  c.event_keys.emplace(id, key);
+  return id;
+}
+
+vcore_event_id vcore_event_after(uint64_t delay_ns, vcore_event_fn fn, void *context) {
+  return vcore_event_at(core().now_ns + delay_ns, fn, context);
+}
+
+bool vcore_event_cancel(vcore_event_id id) {
+  Core &c = core();
+  auto it = c.event_keys.find(id);
+  if (it == c.event_keys.end()) return false;
+  c.events.erase(it->second);
+  c.event_keys.erase(it);
+  return true;
+}
+
+void vcore_wait_for_interrupt(void) {
+  Core &c = core();
+  const uint64_t taken_before = c.interrupts_taken;
+  for (;;) {
+    vcore_sim_point();
+    if (c.interrupts_taken != taken_before) return;
+    // A pending interrupt that the mask holds off still wakes the core.
+    if (c.pending_count && !c.primask && c.basepri == 0 && has_takeable_interrupt()) return;
+    uint64_t next = next_event_ns();
+    if (c.mode == VCORE_TIME_FAST) {
+      if (next != UINT64_MAX) {
+        if (next > c.now_ns) c.now_ns = next;
+        continue;
+      }
+      if (c.halt_on_deadlock && !inbox_nonempty.load()) vcore_halt("deadlock: every task waits forever");
+      if (wait_for_inbox_or_until(UINT64_MAX)) return;
+    } else {
+      uint64_t deadline = next == UINT64_MAX ? UINT64_MAX : next + c.host_origin_ns;
+      if (wait_for_inbox_or_until(deadline)) {
+        vcore_sim_point();
+        return;
+      }
+    }
+  }
+}
+
+uint32_t vcore_skip_ticks(uint32_t max_ticks) {
+  Core &c = core();
+  if (c.mode != VCORE_TIME_FAST || max_ticks == 0) return 0;
+  if (c.systick_event == 0 || c.systick_period_ns == 0) return 0;
+  if (inbox_nonempty.load() || c.pending_count) return 0;
+  uint64_t first_other = UINT64_MAX;
+  for (const auto &entry : c.events) {
+    if (entry.second.id != c.systick_event) {
+      first_other = entry.first.first;
+      break;
+    }
+  }
+  if (max_ticks == VCORE_NO_TICK_DEADLINE && first_other == UINT64_MAX) {
+    if (c.halt_on_deadlock) vcore_halt("deadlock: every task waits forever");
+    wait_for_inbox_or_until(UINT64_MAX);
+    return 0;
+  }
+  const uint64_t t0 = c.systick_next_ns, period = c.systick_period_ns;
+  if (first_other <= t0) return 0;
+  // Ticks at t0 + i*period strictly before the next other event.
+  uint64_t before = first_other == UINT64_MAX ? UINT64_MAX : (first_other - t0 + period - 1) / period;
+  uint32_t k = before < max_ticks ? (uint32_t)before : max_ticks;
+  if (k == 0) return 0;
+  vcore_event_cancel(c.systick_event);
+  c.now_ns = t0 + (uint64_t)(k - 1) * period;
+  c.systick_countflag = true;
+  systick_rearm(t0 + (uint64_t)k * period);
+  return k;
+}
+
+}  // extern "C"
