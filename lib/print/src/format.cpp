@@ -17,7 +17,7 @@ enum Flag : unsigned {
 
 enum class Length { kDefault, kChar, kShort, kLong, kLongLong, kMax, kSize, kPtrdiff };
 
-struct Spec {
+struct Conversion {
   unsigned flags = 0;
   int width = 0;
   int precision = -1;  // none
@@ -42,66 +42,66 @@ class Formatter {
     for (; n > 0; --n) put(c);
   }
 
-  // Writes [spaces][prefix][zeros][body][spaces] to fill `spec.width`.
-  void field(const Spec& spec, const char* prefix, int prefix_len, int zeros, const char* body,
+  // Writes [spaces][prefix][zeros][body][spaces] to fill `conv.width`.
+  void field(const Conversion& conv, const char* prefix, int prefix_len, int zeros, const char* body,
              int body_len);
-  void integer(const Spec& spec, uint64_t magnitude, bool negative, unsigned base);
-  void floating(const Spec& spec, double value);
-  void text(const Spec& spec, const char* s);
+  void integer(const Conversion& conv, uint64_t magnitude, bool negative, unsigned base);
+  void floating(const Conversion& conv, double value);
+  void text(const Conversion& conv, const char* s);
 
   Sink sink_;
   void* context_;
   int count_ = 0;
 };
 
-void Formatter::field(const Spec& spec, const char* prefix, int prefix_len, int zeros,
+void Formatter::field(const Conversion& conv, const char* prefix, int prefix_len, int zeros,
                       const char* body, int body_len) {
-  int padding = spec.width - prefix_len - zeros - body_len;
+  int padding = conv.width - prefix_len - zeros - body_len;
   if (padding < 0) padding = 0;
-  if (!(spec.flags & kLeft)) repeat(' ', padding);
+  if (!(conv.flags & kLeft)) repeat(' ', padding);
   for (int i = 0; i < prefix_len; ++i) put(prefix[i]);
   repeat('0', zeros);
   for (int i = 0; i < body_len; ++i) put(body[i]);
-  if (spec.flags & kLeft) repeat(' ', padding);
+  if (conv.flags & kLeft) repeat(' ', padding);
 }
 
-char sign_of(const Spec& spec, bool negative) {
+char sign_of(const Conversion& conv, bool negative) {
   if (negative) return '-';
-  if (spec.flags & kPlus) return '+';
-  if (spec.flags & kSpace) return ' ';
+  if (conv.flags & kPlus) return '+';
+  if (conv.flags & kSpace) return ' ';
   return 0;
 }
 
-void Formatter::integer(const Spec& spec, uint64_t magnitude, bool negative, unsigned base) {
-  const char* digits = (spec.flags & kUpper) ? "0123456789ABCDEF" : "0123456789abcdef";
+void Formatter::integer(const Conversion& conv, uint64_t magnitude, bool negative, unsigned base) {
+  const char* digits = (conv.flags & kUpper) ? "0123456789ABCDEF" : "0123456789abcdef";
   char buffer[24];  // 22 octal digits of 2^64 - 1, and room to spare
   int len = 0;
   for (uint64_t v = magnitude; v != 0; v /= base) buffer[sizeof buffer - 1 - len++] = digits[v % base];
   const char* body = buffer + sizeof buffer - len;
 
   // Precision is the minimum digit count; "%.0d" of 0 prints no digit.
-  const int min_digits = spec.precision >= 0 ? spec.precision : 1;
+  const int min_digits = conv.precision >= 0 ? conv.precision : 1;
   int zeros = min_digits > len ? min_digits - len : 0;
 
   char prefix[2];
   int prefix_len = 0;
   if (base == 10) {
-    if (const char sign = sign_of(spec, negative)) prefix[prefix_len++] = sign;
-  } else if (spec.flags & kAlternate) {
+    if (const char sign = sign_of(conv, negative)) prefix[prefix_len++] = sign;
+  } else if (conv.flags & kAlternate) {
     if (base == 16 && magnitude != 0) {
       prefix[prefix_len++] = '0';
-      prefix[prefix_len++] = (spec.flags & kUpper) ? 'X' : 'x';
+      prefix[prefix_len++] = (conv.flags & kUpper) ? 'X' : 'x';
     } else if (base == 8 && zeros == 0) {
       zeros = 1;  // octal's alternate form begins with a 0 digit
     }
   }
 
   // The 0 flag pads with zeros up to the width, unless a precision is given.
-  if ((spec.flags & kZeroPad) && !(spec.flags & kLeft) && spec.precision < 0) {
-    const int fill = spec.width - prefix_len - len;
+  if ((conv.flags & kZeroPad) && !(conv.flags & kLeft) && conv.precision < 0) {
+    const int fill = conv.width - prefix_len - len;
     if (fill > zeros) zeros = fill;
   }
-  field(spec, prefix, prefix_len, zeros, body, len);
+  field(conv, prefix, prefix_len, zeros, body, len);
 }
 
 // The decimal digits of a finite, non-negative double below 2^64 for %f:
@@ -165,23 +165,23 @@ uint64_t fixed_digits(double value, char* digits, int count) {
   return integer;
 }
 
-void Formatter::floating(const Spec& spec, double value) {
+void Formatter::floating(const Conversion& conv, double value) {
   const bool negative = __builtin_signbit(value);
   if (negative) value = -value;
   char prefix[1];
   int prefix_len = 0;
-  if (const char sign = sign_of(spec, negative)) prefix[prefix_len++] = sign;
+  if (const char sign = sign_of(conv, negative)) prefix[prefix_len++] = sign;
 
-  const bool upper = spec.flags & kUpper;
+  const bool upper = conv.flags & kUpper;
   if (__builtin_isnan(value) || __builtin_isinf(value)) {
     const char* word = __builtin_isnan(value) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
-    Spec spaces = spec;
+    Conversion spaces = conv;
     spaces.flags &= ~kZeroPad;
     field(spaces, prefix, prefix_len, 0, word, 3);
     return;
   }
 
-  const int precision = spec.precision >= 0 ? spec.precision : 6;
+  const int precision = conv.precision >= 0 ? conv.precision : 6;
   const int exact_digits = precision < kMaxFractionDigits ? precision : kMaxFractionDigits;
 
   // Values past the 64-bit range keep their leading digits; the rest of the
@@ -200,17 +200,17 @@ void Formatter::floating(const Spec& spec, double value) {
     integer_digits[integer_len++] = static_cast<char>('0' + integer_part % 10);
     integer_part /= 10;
   } while (integer_part != 0);
-  const bool point = precision > 0 || (spec.flags & kAlternate);
+  const bool point = precision > 0 || (conv.flags & kAlternate);
 
   // Emitted piece by piece: a field may be far wider than any stack buffer
   // a small thread can spare.
   const int length = prefix_len + integer_len + integer_zeros + (point ? 1 : 0) + precision;
   int zeros = 0;
-  if ((spec.flags & kZeroPad) && !(spec.flags & kLeft) && spec.width > length) {
-    zeros = spec.width - length;
+  if ((conv.flags & kZeroPad) && !(conv.flags & kLeft) && conv.width > length) {
+    zeros = conv.width - length;
   }
-  const int padding = spec.width > length + zeros ? spec.width - length - zeros : 0;
-  if (!(spec.flags & kLeft)) repeat(' ', padding);
+  const int padding = conv.width > length + zeros ? conv.width - length - zeros : 0;
+  if (!(conv.flags & kLeft)) repeat(' ', padding);
   for (int i = 0; i < prefix_len; ++i) put(prefix[i]);
   repeat('0', zeros);
   while (integer_len > 0) put(integer_digits[--integer_len]);
@@ -218,14 +218,14 @@ void Formatter::floating(const Spec& spec, double value) {
   if (point) put('.');
   for (int i = 0; i < exact_digits; ++i) put(fraction_digits[i]);
   repeat('0', precision - exact_digits);
-  if (spec.flags & kLeft) repeat(' ', padding);
+  if (conv.flags & kLeft) repeat(' ', padding);
 }
 
-void Formatter::text(const Spec& spec, const char* s) {
+void Formatter::text(const Conversion& conv, const char* s) {
   if (s == nullptr) s = "(null)";
   int len = 0;
-  while (s[len] != '\0' && (spec.precision < 0 || len < spec.precision)) ++len;
-  field(spec, nullptr, 0, 0, s, len);
+  while (s[len] != '\0' && (conv.precision < 0 || len < conv.precision)) ++len;
+  field(conv, nullptr, 0, 0, s, len);
 }
 
 uint64_t fetch_unsigned(Length length, va_list& args) {
@@ -263,93 +263,93 @@ int Formatter::run(const char* format, va_list args) {
       continue;
     }
     ++p;
-    Spec spec;
+    Conversion conv;
     for (;; ++p) {
-      if (*p == '-') spec.flags |= kLeft;
-      else if (*p == '+') spec.flags |= kPlus;
-      else if (*p == ' ') spec.flags |= kSpace;
-      else if (*p == '#') spec.flags |= kAlternate;
-      else if (*p == '0') spec.flags |= kZeroPad;
+      if (*p == '-') conv.flags |= kLeft;
+      else if (*p == '+') conv.flags |= kPlus;
+      else if (*p == ' ') conv.flags |= kSpace;
+      else if (*p == '#') conv.flags |= kAlternate;
+      else if (*p == '0') conv.flags |= kZeroPad;
       else break;
     }
     if (*p == '*') {
-      spec.width = va_arg(args, int);
-      if (spec.width < 0) {
-        spec.flags |= kLeft;
-        spec.width = -spec.width;
+      conv.width = va_arg(args, int);
+      if (conv.width < 0) {
+        conv.flags |= kLeft;
+        conv.width = -conv.width;
       }
       ++p;
     } else {
-      while (*p >= '0' && *p <= '9') spec.width = spec.width * 10 + (*p++ - '0');
+      while (*p >= '0' && *p <= '9') conv.width = conv.width * 10 + (*p++ - '0');
     }
     if (*p == '.') {
       ++p;
-      spec.precision = 0;
+      conv.precision = 0;
       if (*p == '*') {
-        spec.precision = va_arg(args, int);
-        if (spec.precision < 0) spec.precision = -1;
+        conv.precision = va_arg(args, int);
+        if (conv.precision < 0) conv.precision = -1;
         ++p;
       } else {
-        while (*p >= '0' && *p <= '9') spec.precision = spec.precision * 10 + (*p++ - '0');
+        while (*p >= '0' && *p <= '9') conv.precision = conv.precision * 10 + (*p++ - '0');
       }
     }
     switch (*p) {
       case 'h':
-        spec.length = (p[1] == 'h') ? (++p, Length::kChar) : Length::kShort;
+        conv.length = (p[1] == 'h') ? (++p, Length::kChar) : Length::kShort;
         ++p;
         break;
       case 'l':
-        spec.length = (p[1] == 'l') ? (++p, Length::kLongLong) : Length::kLong;
+        conv.length = (p[1] == 'l') ? (++p, Length::kLongLong) : Length::kLong;
         ++p;
         break;
-      case 'L': spec.length = Length::kLongLong; ++p; break;
-      case 'j': spec.length = Length::kMax; ++p; break;
-      case 'z': spec.length = Length::kSize; ++p; break;
-      case 't': spec.length = Length::kPtrdiff; ++p; break;
+      case 'L': conv.length = Length::kLongLong; ++p; break;
+      case 'j': conv.length = Length::kMax; ++p; break;
+      case 'z': conv.length = Length::kSize; ++p; break;
+      case 't': conv.length = Length::kPtrdiff; ++p; break;
       default: break;
     }
 
     switch (*p) {
       case 'd':
       case 'i': {
-        const int64_t v = fetch_signed(spec.length, args);
+        const int64_t v = fetch_signed(conv.length, args);
         const uint64_t magnitude = v < 0 ? 0u - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-        integer(spec, magnitude, v < 0, 10);
+        integer(conv, magnitude, v < 0, 10);
         break;
       }
-      case 'u': integer(spec, fetch_unsigned(spec.length, args), false, 10); break;
-      case 'o': integer(spec, fetch_unsigned(spec.length, args), false, 8); break;
-      case 'X': spec.flags |= kUpper; [[fallthrough]];
-      case 'x': integer(spec, fetch_unsigned(spec.length, args), false, 16); break;
+      case 'u': integer(conv, fetch_unsigned(conv.length, args), false, 10); break;
+      case 'o': integer(conv, fetch_unsigned(conv.length, args), false, 8); break;
+      case 'X': conv.flags |= kUpper; [[fallthrough]];
+      case 'x': integer(conv, fetch_unsigned(conv.length, args), false, 16); break;
       case 'p': {
-        spec.flags |= kAlternate;
+        conv.flags |= kAlternate;
         const auto address = reinterpret_cast<uintptr_t>(va_arg(args, void*));
         if (address == 0) {
           // "0x" with the digit, as for any other address.
-          spec.flags &= ~kZeroPad;
-          field(spec, "0x", 2, 0, "0", 1);
+          conv.flags &= ~kZeroPad;
+          field(conv, "0x", 2, 0, "0", 1);
         } else {
-          integer(spec, address, false, 16);
+          integer(conv, address, false, 16);
         }
         break;
       }
       case 'c': {
         const char c = static_cast<char>(va_arg(args, int));
-        field(spec, nullptr, 0, 0, &c, 1);
+        field(conv, nullptr, 0, 0, &c, 1);
         break;
       }
-      case 's': text(spec, va_arg(args, const char*)); break;
+      case 's': text(conv, va_arg(args, const char*)); break;
       case 'F':
       case 'E':
       case 'G':
-      case 'A': spec.flags |= kUpper; [[fallthrough]];
+      case 'A': conv.flags |= kUpper; [[fallthrough]];
       case 'f':
       case 'e':
       case 'g':
       case 'a':
         // A long double argument (L) would be read as a double: the firmware
         // has none.
-        floating(spec, va_arg(args, double));
+        floating(conv, va_arg(args, double));
         break;
       case 'n': (void)va_arg(args, void*); break;
       case '%': put('%'); break;
