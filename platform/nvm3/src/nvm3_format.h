@@ -23,7 +23,9 @@
 // the next record starts behind the data. An erased header ends the page's
 // records; a valid header is never all 0xFF because `kind` never is.
 //
-// Space: writes keep kReservePages erased pages back. When a write needs a
+// Space: live objects may fill the pages outside the reserve less one
+// largest record, so that every stored object can be rewritten even when
+// the store is full. Writes keep kReservePages erased pages back. When a write needs a
 // new page and none may be taken, the oldest page is reclaimed: its live
 // records are copied to the head of the log, a Retire record for it is
 // written and it is erased. Reclamation may use the reserve; keeping two

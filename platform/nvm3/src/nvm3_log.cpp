@@ -109,13 +109,18 @@ Ecode_t step(nvm3_Handle_t *h, uint32_t page, uint32_t offset, Step *out) {
 
 bool holds_object(RecordKind kind) { return kind == RecordKind::Data || kind == RecordKind::Counter; }
 
+// Bytes the live objects may take: the pages outside the reserve, less room
+// for one more record of the largest size, so that any stored object can
+// always be rewritten (its old record stays until the new one is written).
 uint32_t capacity(const nvm3_Handle_t *h) {
   uint32_t usable = 0;
   for (uint32_t page = 0; page < h->pageCount; ++page) {
     if (h->pageSeq[page] != kPageUnusable) ++usable;
   }
+  const uint32_t rewrite_room = record_footprint(NVM3_MAX_OBJECT_SIZE);
   if (usable <= kReservePages) return 0;
-  return (usable - kReservePages) * (h->pageSize - kPageHeaderSize);
+  uint32_t pages_bytes = (usable - kReservePages) * (h->pageSize - kPageHeaderSize);
+  return pages_bytes > rewrite_room ? pages_bytes - rewrite_room : 0;
 }
 
 // Starts a new active page. Writes keep the reserve; reclamation may use it.
