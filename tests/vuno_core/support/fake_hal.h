@@ -1,0 +1,25 @@
+// The hardware-layer calls the core runtime makes (vuno/hal_calls.h), as the
+// runtime's unit tests define them: the chip's heap region, a settable
+// interrupt-name table, the virtual core's cycle counter, and a crash hook
+// that records what the crash routine asked for.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace fake_hal {
+
+// The chip's heap region: 204,956 bytes starting 4 bytes past an 8-byte
+// boundary.
+constexpr uint32_t kHeapRegionBytes = 204956;
+uintptr_t heap_region_start();
+
+void set_interrupt_name(uint8_t exception_number, const char *name);
+void set_heap_track_mode(int mode);
+// What vuno_crash_handler answers (false: halt, as on this target).
+void set_crash_reboots(bool reboot);
+// The fault datum handed to vuno_hal_nvm_set_fault_data, or "" if none.
+std::string fault_data();
+bool crash_handler_called();
+
+}  // namespace fake_hal
