@@ -12,8 +12,9 @@
 # (virtual chip, world, launcher, tests) keeps the host C library's printf,
 # puts and the rest.
 #
-# List every firmware library the program needs (their whole archives go
-# into the object), and do not also link them to the executable the normal
+# List every firmware library the program needs, header-only ones included
+# (their include folders are used; the archives of the others go whole into
+# the object), and do not also link them to the executable the normal
 # way: that would define their symbols twice. Host libraries the firmware
 # calls (the virtual chip) are linked to the executable as usual. The
 # executable gets the listed libraries' public include folders.
@@ -30,9 +31,17 @@ function(fw_link_firmware_with_print_glue executable)
 
   set(archives)
   foreach(library IN LISTS libraries)
-    list(APPEND archives "$<TARGET_FILE:${library}>")
     target_include_directories(${executable} PRIVATE
       "$<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES>")
+    # Header-only libraries have no archive; a library not defined yet is
+    # taken to be a static one.
+    if(TARGET ${library})
+      get_target_property(type ${library} TYPE)
+      if(type STREQUAL "INTERFACE_LIBRARY")
+        continue()
+      endif()
+    endif()
+    list(APPEND archives "$<TARGET_FILE:${library}>")
   endforeach()
   set(wrap_flags)
   foreach(symbol IN LISTS PRINT_GLUE_WRAPPED_SYMBOLS)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <ostream>
 
 namespace {
 
@@ -14,6 +15,10 @@ struct ColorCase {
   ColorHsv hsv;
   uint8_t r, g, b;
 };
+
+void PrintTo(const ColorCase& c, std::ostream* os) {
+  *os << "hsv " << int(c.hsv.h) << ' ' << int(c.hsv.s) << ' ' << int(c.hsv.v);
+}
 
 class ColorHsvToRgb : public testing::TestWithParam<ColorCase> {};
 

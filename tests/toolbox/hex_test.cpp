@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "fake_runtime.h"
@@ -40,6 +41,10 @@ struct StringCase {
   bool result;
   std::vector<uint8_t> bytes;
 };
+
+void PrintTo(const StringCase& c, std::ostream* os) {
+  *os << '"' << c.text << "\" into " << c.capacity;
+}
 
 class HexString : public testing::TestWithParam<StringCase> {};
 

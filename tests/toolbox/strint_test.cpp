@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -13,6 +14,15 @@ struct Uint32Case {
   uint32_t value;      // when NoError
   size_t end_offset;   // when NoError
 };
+
+void PrintTo(const Uint32Case& c, std::ostream* os) {
+  *os << '"';
+  for (const char* p = c.text; *p != '\0'; ++p) {
+    if (*p >= ' ') *os << *p;
+    else *os << "\\" << int(*p);
+  }
+  *os << "\" base " << int(c.base);
+}
 
 class StrintUint32 : public testing::TestWithParam<Uint32Case> {};
 
