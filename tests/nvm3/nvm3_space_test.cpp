@@ -67,6 +67,33 @@ TEST(Nvm3Space, ManyRewritesReclaimSpaceAndKeepEveryObject) {
   EXPECT_EQ(read_contents(h, keys), before_restart);
 }
 
+// Data that never changes fills the oldest pages, so reclaiming the
+// oldest page first must move it on to reach the dead records behind it.
+TEST(Nvm3Space, CounterNextToUnchangingDataKeepsIncrementing) {
+  Store store;
+  ASSERT_EQ(store.open(), ECODE_NVM3_OK);
+  nvm3_Handle_t *h = store.handle();
+  std::vector<uint32_t> keys;
+  for (uint32_t key = 0x87501; key < 0x87501 + 250; ++key) {
+    keys.push_back(key);
+    std::vector<uint8_t> value = pattern(64, uint8_t(key));
+    ASSERT_EQ(nvm3_writeData(h, key, value.data(), value.size()), ECODE_NVM3_OK);
+  }
+  const Contents unchanging = read_contents(h, keys);
+  ASSERT_EQ(nvm3_writeCounter(h, 0x87402, 0), ECODE_NVM3_OK);
+  for (uint32_t i = 1; i <= 20000; ++i) {
+    uint32_t value = 0;
+    ASSERT_EQ(nvm3_incrementCounter(h, 0x87402, &value), ECODE_NVM3_OK) << i;
+    ASSERT_EQ(value, i);
+  }
+  EXPECT_EQ(read_contents(h, keys), unchanging);
+  ASSERT_EQ(store.restart(), ECODE_NVM3_OK);
+  EXPECT_EQ(read_contents(h, keys), unchanging);
+  uint32_t value = 0;
+  ASSERT_EQ(nvm3_readCounter(h, 0x87402, &value), ECODE_NVM3_OK);
+  EXPECT_EQ(value, 20000u);
+}
+
 TEST(Nvm3Space, FullStoreRefusesNewDataUntilSpaceIsFreed) {
   Store store;
   ASSERT_EQ(store.open(), ECODE_NVM3_OK);
@@ -81,7 +108,7 @@ TEST(Nvm3Space, FullStoreRefusesNewDataUntilSpaceIsFreed) {
   EXPECT_EQ(status, ECODE_NVM3_ERR_STORAGE_FULL);
   const uint32_t stored = key - 0x87501;
   // Live data may fill 8 of the 10 pages less room for one largest record:
-  // 7 * 4080 bytes, so 28 records of 1016 bytes.
+  // 7 * 4064 bytes, so 28 records of 1016 bytes.
   EXPECT_EQ(stored, 28u);
   for (uint32_t k = 0x87501; k < key; ++k) {
     std::vector<uint8_t> back(value.size());

@@ -59,7 +59,7 @@ std::unique_ptr<FlashImageFile> FlashImageFile::open(const std::string &path, ui
   std::unique_ptr<FlashImageFile> file(new FlashImageFile(fd));
   struct stat info;
   if (::fstat(fd, &info) != 0) {
-    *error = describe("cannot inspect flash image", path);
+    *error = describe("cannot stat flash image", path);
     return nullptr;
   }
   if (info.st_size == 0) {

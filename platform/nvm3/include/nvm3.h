@@ -52,9 +52,10 @@ typedef uint32_t nvm3_ObjectKey_t;
 #define NVM3_KEY_MIN 0x00000u
 #define NVM3_KEY_MAX 0xFFFFFu
 
-// The largest data object: one object never spans two flash pages, and a
-// 4 KiB page carries a 16-byte page header and a 16-byte object header.
-#define NVM3_MAX_OBJECT_SIZE 4064u
+// The largest data object: an object never spans two flash pages, and a
+// 4 KiB page also carries a page header, the object's header and room for
+// one bookkeeping record (16 bytes each).
+#define NVM3_MAX_OBJECT_SIZE 4048u
 
 // Most pages one instance can span (40 KB of 4 KiB pages is 10).
 #define NVM3_MAX_PAGES 32u

@@ -25,12 +25,14 @@
 //
 // Space: live objects may fill the pages outside the reserve less one
 // largest record, so that every stored object can be rewritten even when
-// the store is full. Writes keep kReservePages erased pages back. When a write needs a
-// new page and none may be taken, the oldest page is reclaimed: its live
-// records are copied to the head of the log, a Retire record for it is
-// written and it is erased. Reclamation may use the reserve; keeping two
-// pages (not one) lets a reclamation cut short by the power finish after the
-// next open even when its first copies were lost.
+// the store is full. Writes keep kReservePages erased pages back. When a
+// write needs a new page and none may be taken, the oldest page is
+// reclaimed: its live records are copied to the head of the log, a Retire
+// record for it is written and it is erased. The last 16 bytes of every
+// page are kept for that Retire record, so one reclamation never takes more
+// than one new page. Reclamation may use the reserve; keeping two pages
+// (not one) lets a reclamation cut short by the power finish after the next
+// open even when its first copies were lost.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +47,8 @@ inline constexpr uint32_t kRecordHeaderSize = 16u;
 inline constexpr uint32_t kMinPageSize = 4096u;
 inline constexpr uint32_t kMinPages = 3u;
 inline constexpr uint32_t kReservePages = 2u;
+// The end of every page kept for a Retire record (its footprint).
+inline constexpr uint32_t kRetireRoom = kRecordHeaderSize;
 
 // pageSeq values of pages not in use.
 inline constexpr uint32_t kPageErased = 0u;

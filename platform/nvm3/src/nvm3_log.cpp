@@ -109,6 +109,13 @@ Ecode_t step(nvm3_Handle_t *h, uint32_t page, uint32_t offset, Step *out) {
 
 bool holds_object(RecordKind kind) { return kind == RecordKind::Data || kind == RecordKind::Counter; }
 
+// Where records of `kind` must end in a page. The last kRetireRoom bytes
+// are kept for a Retire record, so that a reclamation never needs a second
+// page: the live records it copies fit in one page with room to spare.
+uint32_t page_limit(const nvm3_Handle_t *h, RecordKind kind) {
+  return kind == RecordKind::Retire ? h->pageSize : h->pageSize - kRetireRoom;
+}
+
 // Bytes the live objects may take: the pages outside the reserve, less room
 // for one more record of the largest size, so that any stored object can
 // always be rewritten (its old record stays until the new one is written).
@@ -119,7 +126,7 @@ uint32_t capacity(const nvm3_Handle_t *h) {
   }
   const uint32_t rewrite_room = record_footprint(NVM3_MAX_OBJECT_SIZE);
   if (usable <= kReservePages) return 0;
-  uint32_t pages_bytes = (usable - kReservePages) * (h->pageSize - kPageHeaderSize);
+  uint32_t pages_bytes = (usable - kReservePages) * (h->pageSize - kPageHeaderSize - kRetireRoom);
   return pages_bytes > rewrite_room ? pages_bytes - rewrite_room : 0;
 }
 
@@ -153,7 +160,7 @@ Ecode_t open_page(nvm3_Handle_t *h, bool for_reclaim) {
 Ecode_t append(nvm3_Handle_t *h, const RecordHeader &header, const void *data, uint32_t copy_from,
                bool for_reclaim, uint32_t *address_out) {
   uint32_t footprint = record_footprint(header.length);
-  if (h->activePage == kNoPage || h->writeOffset + footprint > h->pageSize) {
+  if (h->activePage == kNoPage || h->writeOffset + footprint > page_limit(h, header.kind)) {
     Ecode_t status = open_page(h, for_reclaim);
     if (status != ECODE_NVM3_OK) return status;
   }
@@ -377,11 +384,14 @@ Ecode_t log_write(nvm3_Handle_t *h, nvm3_ObjectKey_t key, RecordKind kind, const
     if (entry == nullptr && index_full(h)) return ECODE_NVM3_ERR_STORAGE_FULL;
     if (h->liveBytes - old_footprint + footprint > capacity(h)) return ECODE_NVM3_ERR_STORAGE_FULL;
   }
-  // Each reclamation frees at least as much as it takes, so one turn round
-  // the region is enough to know whether the record can fit.
+  // A reclamation never takes more pages than it frees, and the oldest pages
+  // may be wholly live (data that never changes): one turn round the region
+  // reaches the pages with dead records, or shows that the record cannot
+  // fit. The price of reclaiming oldest first is that long-lived data is
+  // copied again on every turn; the gain is a simple, cut-safe order.
   bool room = false;
   for (uint32_t turn = 0; turn <= h->pageCount && !room; ++turn) {
-    room = (h->activePage != kNoPage && h->writeOffset + footprint <= h->pageSize) ||
+    room = (h->activePage != kNoPage && h->writeOffset + footprint <= page_limit(h, kind)) ||
            h->erasedPages > kReservePages;
     if (!room) {
       Ecode_t status = log_reclaim_oldest(h);
