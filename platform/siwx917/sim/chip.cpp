@@ -1,0 +1,117 @@
+#include "vchip_siwx917/chip.h"
+
+#include "siwx917_regs.h"
+#include "vchip_bus.h"
+#include "vchip_siwx917/vendor_binding.h"
+
+namespace vchip::siwx917 {
+namespace {
+
+// Board wiring of the UART lines that idle or follow the peer.
+constexpr unsigned kUsart0RxPin = 55, kUsart0CtsPin = 56;  // HP
+constexpr unsigned kUart1RxPin = 8;                         // ULP
+constexpr unsigned kUlpUartRxPin = 8;                       // HP
+
+}  // namespace
+
+Chip::Chip(CoreLink &core, uint64_t seed)
+    : core_(core),
+      hp_pins_(SIWX917_EGPIO_HP_PINS),
+      ulp_pins_(SIWX917_EGPIO_ULP_PINS),
+      uulp_pins_(SIWX917_UULP_PINS),
+      m4clock_(gates_, clocks_),
+      ulp_config_(gates_, clocks_, ulp_pins_),
+      hp_pads_(hp_pins_),
+      hp_gpio_(Egpio::Domain::Hp, core, hp_pins_, [this] { return gates_.on(SIWX917_BUS_EGPIO_CLK); }),
+      ulp_gpio_(Egpio::Domain::Ulp, core, ulp_pins_, [this] { return gates_.on(SIWX917_BUS_ULP_EGPIO_CLK); }),
+      uulp_gpio_(core, uulp_pins_),
+      udma_(core, [this] { return gates_.on(SIWX917_BUS_UDMA_HCLK); }),
+      mcpwm_([this] { return gates_.on(SIWX917_BUS_MCPWM_PCLK); }),
+      qei_(core, [this] { return gates_.on(SIWX917_BUS_QEI_PCLK); }),
+      hwrng_([this] { return gates_.on(SIWX917_BUS_HWRNG_PCLK); }, seed),
+      light_(mcpwm_, hp_pins_),
+      board_(core, hp_pins_, ulp_pins_, uulp_pins_, qei_) {
+  for (unsigned id = 0; id < 3; ++id) uarts_[id] = make_uart(id);
+  wire();
+  map();
+  vendor_bind(&clocks_, &power_);
+}
+
+Chip::~Chip() { vendor_bind(nullptr, nullptr); }
+
+std::unique_ptr<Uart> Chip::make_uart(unsigned id) {
+  Uart::Wiring w;
+  switch (id) {
+    case kUsart0:
+      w.irq = SIWX917_IRQ_USART0;
+      w.regs_clocked = [this] { return gates_.on(SIWX917_BUS_USART1_PCLK); };
+      w.line_clocked = [this] { return gates_.on(SIWX917_BUS_USART1_SCLK); };
+      w.cts_changed = [this](bool asserted) {
+        hp_pins_.drive(kUsart0CtsPin, asserted ? PinBank::Drive::Low : PinBank::Drive::High);
+      };
+      break;
+    case kUart1:
+      w.irq = SIWX917_IRQ_UART1;
+      w.regs_clocked = [this] { return gates_.on(SIWX917_BUS_USART2_PCLK); };
+      w.line_clocked = [this] { return gates_.on(SIWX917_BUS_USART2_SCLK); };
+      break;
+    default:
+      w.irq = SIWX917_IRQ_ULPSS_UART;
+      w.regs_clocked = [this] { return gates_.on(SIWX917_BUS_ULPSS_CLK) && gates_.on(SIWX917_BUS_ULP_PCLK_UART); };
+      w.line_clocked = [this] { return gates_.on(SIWX917_BUS_ULP_SCLK_UART); };
+      break;
+  }
+  w.clock_hz = [this, id] { return clocks_.uart_clock_hz(id); };
+  return std::make_unique<Uart>(core_, std::move(w));
+}
+
+void Chip::wire() {
+  // Idle UART receive lines sit high; USART0's CTS follows the peer's RTS
+  // (asserted, low, at reset).
+  hp_pins_.drive(kUsart0RxPin, PinBank::Drive::High);
+  hp_pins_.drive(kUsart0CtsPin, PinBank::Drive::Low);
+  ulp_pins_.drive(kUart1RxPin, PinBank::Drive::High);
+  hp_pins_.drive(kUlpUartRxPin, PinBank::Drive::High);
+
+  static constexpr unsigned kRx[2] = {SIWX917_UDMA_CH_USART0_RX, SIWX917_UDMA_CH_UART1_RX};
+  static constexpr unsigned kTx[2] = {SIWX917_UDMA_CH_USART0_TX, SIWX917_UDMA_CH_UART1_TX};
+  for (unsigned id = 0; id < 2; ++id) {
+    Uart *u = uarts_[id].get();
+    udma_.connect(kRx[id], [u] { return u->dma_rx_request(); });
+    udma_.connect(kTx[id], [u] { return u->dma_tx_request(); });
+    u->set_dma_listener([this] { udma_.service(); });
+  }
+  udma_.map_peripheral(SIWX917_USART0_BASE, Uart::kWindow, uarts_[kUsart0].get());
+  udma_.map_peripheral(SIWX917_UART1_BASE, Uart::kWindow, uarts_[kUart1].get());
+  udma_.map_peripheral(SIWX917_ULP_UART_BASE, Uart::kWindow, uarts_[kUlpUart].get());
+
+  auto clocks_changed = [this] {
+    for (auto &u : uarts_) u->clocks_changed();
+    udma_.service();
+    light_.recheck();
+  };
+  gates_.add_listener(clocks_changed);
+  clocks_.add_listener(clocks_changed);
+  mcpwm_.set_change_listener([this] { light_.recheck(); });
+  hp_pins_.add_config_listener([this](unsigned) { light_.recheck(); });
+}
+
+void Chip::map() {
+  bus_map(SIWX917_M4CLK_BASE, M4Clock::kWindow, &m4clock_);
+  bus_map(SIWX917_HP_PAD_BASE, HpPads::kWindow, &hp_pads_);
+  bus_map(SIWX917_EGPIO_BASE, Egpio::kWindow, &hp_gpio_);
+  bus_map(SIWX917_PAD_SELECT_BASE, PadSelect::kWindow, &pad_select_);
+  bus_map(SIWX917_ULPCFG_BASE, UlpConfig::kWindow, &ulp_config_);
+  bus_map(SIWX917_ULP_UART_BASE, Uart::kWindow, uarts_[kUlpUart].get());
+  bus_map(SIWX917_PWR_BASE, Power::kWindow, &power_);
+  bus_map(SIWX917_UULP_BASE, UulpGpio::kWindow, &uulp_gpio_);
+  bus_map(SIWX917_ULP_EGPIO_BASE, Egpio::kWindow, &ulp_gpio_);
+  bus_map(SIWX917_USART0_BASE, Uart::kWindow, uarts_[kUsart0].get());
+  bus_map(SIWX917_UDMA0_BASE, Udma::kWindow, &udma_);
+  bus_map(SIWX917_UART1_BASE, Uart::kWindow, uarts_[kUart1].get());
+  bus_map(SIWX917_HWRNG_BASE, Hwrng::kWindow, &hwrng_);
+  bus_map(SIWX917_QEI_BASE, Qei::kWindow, &qei_);
+  bus_map(SIWX917_MCPWM_BASE, Mcpwm::kWindow, &mcpwm_);
+}
+
+}  // namespace vchip::siwx917

@@ -1,0 +1,119 @@
+// A 16550-compatible UART with the vendor's extensions, as the firmware
+// programs it: receive/transmit FIFOs of 16 bytes (1 with the FIFOs off),
+// divisor latch with the 6-bit fractional divisor (rate = clock x 4 /
+// divisor in 1/64 units), line status, the vendor status, software reset,
+// shadow FIFO enable and DMA acknowledge registers, automatic RTS/CTS, the
+// received-data and line-status interrupts, and the DMA request lines (TX:
+// the transmit FIFO has room; RX: the receive FIFO holds a byte).
+//
+// Without its register clock the UART ignores writes and reads 0; without
+// its line clock or a reference clock its line stops.
+//
+// Not thread-safe (the simulation's one thread).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+
+#include "vchip_siwx917/core_link.h"
+#include "vchip_siwx917/register_device.h"
+#include "vchip_siwx917/uart_line.h"
+
+namespace vchip::siwx917 {
+
+class Uart final : public RegisterDevice, public UartLine {
+ public:
+  static constexpr uint32_t kWindow = 0x100;
+
+  // How the chip wires one port.
+  struct Wiring {
+    unsigned irq = 0;
+    std::function<bool()> regs_clocked;  // register access clock
+    std::function<bool()> line_clocked;  // baud clock gate
+    std::function<uint32_t()> clock_hz;  // reference clock, 0 = none
+    std::function<void(bool)> cts_changed;  // the CTS pin follows the peer
+  };
+
+  Uart(CoreLink &core, Wiring wiring);
+
+  // DMA handshake.
+  bool dma_tx_request() const;
+  bool dma_rx_request() const;
+  // Called when a request line may have changed.
+  void set_dma_listener(std::function<void()> listener) { dma_listener_ = std::move(listener); }
+
+  // Divisor in 1/64 units (latch high << 14 | latch low << 6 | fraction).
+  uint32_t divisor() const { return (dlh_ << 14) | (dll_ << 6) | dlf_; }
+  uint32_t lcr() const { return lcr_; }
+  uint32_t mcr() const { return mcr_; }
+  bool fifos_enabled() const { return fifo_enabled_; }
+  size_t rx_level() const { return rx_.size(); }
+  size_t tx_level() const { return tx_.size(); }
+  // Register accesses made while the register clock was off.
+  unsigned unclocked_accesses() const { return unclocked_accesses_; }
+
+  // UartLine.
+  void set_tx_sink(std::function<void(uint8_t)> sink) override { tx_sink_ = std::move(sink); }
+  double line_baud() const override;
+  void peer_send(const uint8_t *data, size_t size) override;
+  size_t peer_pending() const override { return peer_queue_.size(); }
+  void set_peer_baud(uint32_t baud) override;
+  void set_peer_flow_control(bool honour_rts) override;
+  bool rts() const override;
+  void set_rts_listener(std::function<void(bool)> listener) override { rts_listener_ = std::move(listener); }
+  void set_cts(bool asserted) override;
+  bool cts() const override { return cts_; }
+
+  // Re-evaluates the line after a clock change.
+  void clocks_changed();
+
+ protected:
+  uint32_t read32(uint32_t offset) override;
+  void write32(uint32_t offset, uint32_t value) override;
+
+ private:
+  unsigned depth() const;
+  unsigned rx_trigger() const;
+  unsigned frame_bits() const;
+  // Frame time at the port's rate, 0 while the line is stopped.
+  uint64_t frame_ns() const;
+  uint64_t peer_frame_ns() const;
+  uint32_t lsr_value() const;
+  uint32_t usr_value() const;
+  uint32_t iir_value() const;
+  void write_fcr(uint32_t value);
+  void set_fifo_enabled(bool on);
+  void reset_all();
+  void tx_kick();
+  void tx_done();
+  void peer_kick();
+  void peer_arrive();
+  void changed();  // re-evaluates RTS, the interrupt and the DMA requests
+
+  CoreLink &core_;
+  Wiring wiring_;
+  // Registers.
+  uint32_t ier_ = 0, lcr_ = 0, mcr_ = 0, fcr_ = 0;
+  uint32_t dll_ = 0, dlh_ = 0, dlf_ = 0;
+  bool fifo_enabled_ = false;
+  uint32_t lsr_errors_ = 0;  // OE, PE, FE, BI, latched until LSR is read
+  std::deque<uint8_t> rx_, tx_;
+  // Transmit shifter.
+  CoreLink::EventId tx_event_ = CoreLink::kNoEvent;
+  uint8_t shifting_ = 0;
+  // Peer.
+  std::deque<uint8_t> peer_queue_;
+  CoreLink::EventId peer_event_ = CoreLink::kNoEvent;
+  uint32_t peer_baud_ = 0;
+  bool peer_flow_ = false;
+  bool cts_ = true;
+  bool last_rts_ = false;
+  uint32_t last_iir_id_ = 0x1;
+  unsigned unclocked_accesses_ = 0;
+  std::function<void(uint8_t)> tx_sink_;
+  std::function<void(bool)> rts_listener_;
+  std::function<void()> dma_listener_;
+};
+
+}  // namespace vchip::siwx917

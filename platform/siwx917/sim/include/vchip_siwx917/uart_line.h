@@ -1,0 +1,48 @@
+// The outside of a UART: its TX and RX lines and the RTS/CTS modem lines, as
+// the world (the host, the debug console) sees them. Bytes travel at the
+// line's pace in virtual time: one frame (start, data, parity, stop bits) per
+// byte.
+//
+// Not thread-safe: call from the simulation's thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace vchip::siwx917 {
+
+class UartLine {
+ public:
+  virtual ~UartLine() = default;
+
+  // Receives each byte the port transmits, when its last stop bit has left
+  // the TX line. Replaces the previous sink; null drops the bytes.
+  virtual void set_tx_sink(std::function<void(uint8_t)> sink) = 0;
+  // The rate the port's line runs at now, in bits per second (its reference
+  // clock x 4 / divisor in 1/64 units); 0 while it is stopped (no clock, no
+  // divisor).
+  virtual double line_baud() const = 0;
+
+  // The peer transmits `size` bytes: they are queued and shifted into the
+  // port's receiver one frame apart at the peer's rate. A byte that arrives
+  // while the port does not receive (no clock) is lost; one that arrives
+  // more than 3 % off the port's rate is received with a framing error.
+  virtual void peer_send(const uint8_t *data, size_t size) = 0;
+  // Bytes queued by peer_send that have not arrived yet.
+  virtual size_t peer_pending() const = 0;
+  // The peer's rate in bits per second; 0 (the default) follows the port's.
+  virtual void set_peer_baud(uint32_t baud) = 0;
+  // When on, the peer starts a byte only while the port's RTS is asserted.
+  virtual void set_peer_flow_control(bool honour_rts) = 0;
+
+  // The port's RTS output: asserted means the port can take more bytes.
+  virtual bool rts() const = 0;
+  // Called with the new level on every change of RTS.
+  virtual void set_rts_listener(std::function<void(bool)> listener) = 0;
+  // The peer's RTS, wired to the port's CTS input (asserted at reset).
+  virtual void set_cts(bool asserted) = 0;
+  virtual bool cts() const = 0;
+};
+
+}  // namespace vchip::siwx917

@@ -1,0 +1,75 @@
+// The micro DMA controller: 32 channels, each driven by its peripheral's
+// request line when selected for peripheral requests. It reads the channel
+// descriptors from the table whose address the driver wrote (a host address
+// on the simulation target), moves one item per request between memory and
+// the peripherals' registers, writes the control word back (remaining count,
+// and the stop cycle at the end), and at a cycle's end clears the channel's
+// enable, sets its done bit and raises line 33. Basic and auto cycles are
+// supported; another cycle type, a null table or a null memory address
+// stops the channel with the error flag set.
+//
+// Without its bus clock it moves nothing and ignores register accesses.
+//
+// Not thread-safe (the simulation's one thread).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "vchip_bus.h"
+#include "vchip_siwx917/core_link.h"
+#include "vchip_siwx917/register_device.h"
+
+namespace vchip::siwx917 {
+
+class Udma final : public RegisterDevice {
+ public:
+  static constexpr uint32_t kWindow = 0x1000;
+
+  Udma(CoreLink &core, std::function<bool()> clocked);
+
+  // Wires a channel's request line.
+  void connect(unsigned channel, std::function<bool()> request);
+  // Makes a register window reachable by transfers: addresses inside it go
+  // to `device`, all others to host memory.
+  void map_peripheral(uint32_t base, uint32_t size, BusDevice *device);
+  // Moves what the active requests allow; call when a request may have
+  // changed.
+  void service();
+
+  uint32_t done_bits() const { return done_; }
+  uint32_t enabled_channels() const { return enable_; }
+  bool error() const { return error_; }
+  uint32_t table_address() const { return ctrl_base_; }
+
+ protected:
+  uint32_t read32(uint32_t offset) override;
+  void write32(uint32_t offset, uint32_t value) override;
+
+ private:
+  bool ready(unsigned channel) const;
+  // Moves one item of `channel`; false when the channel had to be stopped.
+  bool step(unsigned channel);
+  void fail(unsigned channel);
+  bool load(uint32_t address, unsigned width, uint32_t &value);
+  bool store(uint32_t address, unsigned width, uint32_t value);
+  struct Window {
+    uint32_t base, size;
+    BusDevice *device;
+  };
+  const Window *find(uint32_t address) const;
+
+  CoreLink &core_;
+  std::function<bool()> clocked_;
+  std::function<bool()> request_[32];
+  std::vector<Window> windows_;
+  bool master_ = false;
+  uint32_t ctrl_base_ = 0;
+  uint32_t burst_ = 0, req_mask_ = 0, enable_ = 0, alt_ = 0, priority_ = 0;
+  uint32_t done_ = 0, periph_select_ = 0;
+  bool error_ = false;
+  bool servicing_ = false, again_ = false;
+};
+
+}  // namespace vchip::siwx917

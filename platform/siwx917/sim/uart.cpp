@@ -1,0 +1,263 @@
+#include "vchip_siwx917/uart.h"
+
+#include <cmath>
+
+#include "siwx917_regs.h"
+
+namespace vchip::siwx917 {
+namespace {
+constexpr double kRateTolerance = 0.03;
+constexpr uint32_t kLsrErrors = SIWX917_UART_LSR_OE | SIWX917_UART_LSR_PE | SIWX917_UART_LSR_FE | SIWX917_UART_LSR_BI;
+}  // namespace
+
+Uart::Uart(CoreLink &core, Wiring wiring) : core_(core), wiring_(std::move(wiring)) {}
+
+unsigned Uart::depth() const { return fifo_enabled_ ? SIWX917_UART_FIFO_DEPTH : 1u; }
+
+unsigned Uart::rx_trigger() const {
+  if (!fifo_enabled_) return 1;
+  static constexpr unsigned kLevels[4] = {1, SIWX917_UART_FIFO_DEPTH / 4, SIWX917_UART_FIFO_DEPTH / 2,
+                                          SIWX917_UART_FIFO_DEPTH - 2};
+  return kLevels[(fcr_ & SIWX917_UART_FCR_RT_Msk) >> SIWX917_UART_FCR_RT_Pos];
+}
+
+unsigned Uart::frame_bits() const {
+  return 1u + 5u + (lcr_ & SIWX917_UART_LCR_DLS_Msk) + ((lcr_ & SIWX917_UART_LCR_PEN) ? 1u : 0u) +
+         ((lcr_ & SIWX917_UART_LCR_STOP) ? 2u : 1u);
+}
+
+double Uart::line_baud() const {
+  uint32_t clk = wiring_.clock_hz();
+  uint32_t d = divisor();
+  if (!wiring_.line_clocked() || clk == 0 || d == 0) return 0.0;
+  return static_cast<double>(clk) * 4.0 / static_cast<double>(d);
+}
+
+uint64_t Uart::frame_ns() const {
+  uint64_t clk = wiring_.clock_hz();
+  uint64_t d = divisor();
+  if (!wiring_.line_clocked() || clk == 0 || d == 0) return 0;
+  return (frame_bits() * 1000000000ull * d + 2 * clk) / (4 * clk);
+}
+
+uint64_t Uart::peer_frame_ns() const {
+  if (peer_baud_ == 0) return frame_ns();
+  return (frame_bits() * 1000000000ull + peer_baud_ / 2) / peer_baud_;
+}
+
+bool Uart::dma_tx_request() const { return wiring_.regs_clocked() && tx_.size() < depth(); }
+bool Uart::dma_rx_request() const { return wiring_.regs_clocked() && !rx_.empty(); }
+
+bool Uart::rts() const {
+  if (!(mcr_ & SIWX917_UART_MCR_RTS)) return false;
+  if (mcr_ & SIWX917_UART_MCR_AFCE) return rx_.size() < rx_trigger();
+  return true;
+}
+
+uint32_t Uart::lsr_value() const {
+  uint32_t v = lsr_errors_;
+  if (!rx_.empty()) v |= SIWX917_UART_LSR_DR;
+  if (tx_.empty()) v |= SIWX917_UART_LSR_THRE;
+  if (tx_.empty() && tx_event_ == CoreLink::kNoEvent) v |= SIWX917_UART_LSR_TEMT;
+  if (lsr_errors_ & (SIWX917_UART_LSR_PE | SIWX917_UART_LSR_FE | SIWX917_UART_LSR_BI)) v |= SIWX917_UART_LSR_RFE;
+  return v;
+}
+
+uint32_t Uart::usr_value() const {
+  uint32_t v = 0;
+  if (tx_event_ != CoreLink::kNoEvent || !tx_.empty()) v |= SIWX917_UART_USR_BUSY;
+  if (tx_.size() < depth()) v |= SIWX917_UART_USR_TFNF;
+  if (tx_.empty()) v |= SIWX917_UART_USR_TFE;
+  if (!rx_.empty()) v |= SIWX917_UART_USR_RFNE;
+  if (rx_.size() >= depth()) v |= SIWX917_UART_USR_RFF;
+  return v;
+}
+
+uint32_t Uart::iir_value() const {
+  uint32_t id = SIWX917_UART_IIR_ID_NONE;
+  if ((ier_ & SIWX917_UART_IER_ELSI) && lsr_errors_)
+    id = SIWX917_UART_IIR_ID_LINE_STATUS;
+  else if ((ier_ & SIWX917_UART_IER_ERBFI) && rx_.size() >= rx_trigger())
+    id = SIWX917_UART_IIR_ID_RX_DATA;
+  return id | (fifo_enabled_ ? SIWX917_UART_IIR_FIFOS_Msk : 0u);
+}
+
+uint32_t Uart::read32(uint32_t offset) {
+  if (!wiring_.regs_clocked()) {
+    ++unclocked_accesses_;
+    return 0;
+  }
+  bool dlab = lcr_ & SIWX917_UART_LCR_DLAB;
+  switch (offset) {
+    case SIWX917_UART_RBR_OFF: {
+      if (dlab) return dll_;
+      if (rx_.empty()) return 0;
+      uint8_t b = rx_.front();
+      rx_.pop_front();
+      changed();
+      return b;
+    }
+    case SIWX917_UART_IER_OFF: return dlab ? dlh_ : ier_;
+    case SIWX917_UART_IIR_OFF: return iir_value();
+    case SIWX917_UART_LCR_OFF: return lcr_;
+    case SIWX917_UART_MCR_OFF: return mcr_;
+    case SIWX917_UART_LSR_OFF: {
+      uint32_t v = lsr_value();
+      lsr_errors_ = 0;
+      changed();
+      return v;
+    }
+    case SIWX917_UART_MSR_OFF: return cts_ ? SIWX917_UART_MSR_CTS : 0u;
+    case SIWX917_UART_USR_OFF: return usr_value();
+    case SIWX917_UART_SFE_OFF: return fifo_enabled_ ? 1u : 0u;
+    case SIWX917_UART_DLF_OFF: return dlf_;
+    default: return 0;
+  }
+}
+
+void Uart::write32(uint32_t offset, uint32_t value) {
+  if (!wiring_.regs_clocked()) {
+    ++unclocked_accesses_;
+    return;
+  }
+  bool dlab = lcr_ & SIWX917_UART_LCR_DLAB;
+  switch (offset) {
+    case SIWX917_UART_THR_OFF:
+      if (dlab) {
+        dll_ = value & 0xFFu;
+      } else if (tx_.size() < depth()) {
+        tx_.push_back(static_cast<uint8_t>(value));
+      }
+      break;
+    case SIWX917_UART_IER_OFF:
+      if (dlab)
+        dlh_ = value & 0xFFu;
+      else
+        ier_ = value & 0x0Fu;
+      break;
+    case SIWX917_UART_FCR_OFF: write_fcr(value); break;
+    case SIWX917_UART_LCR_OFF: lcr_ = value & 0xFFu; break;
+    case SIWX917_UART_MCR_OFF: mcr_ = value & 0x3Fu; break;
+    case SIWX917_UART_SRR_OFF:
+      if (value & SIWX917_UART_SRR_UR) reset_all();
+      if (value & SIWX917_UART_SRR_RFR) rx_.clear();
+      if (value & SIWX917_UART_SRR_XFR) tx_.clear();
+      break;
+    case SIWX917_UART_SFE_OFF: set_fifo_enabled(value & 1u); break;
+    case SIWX917_UART_DLF_OFF: dlf_ = value & SIWX917_UART_DLF_Msk; break;
+    default: break;  // DMA acknowledge: no handshake state to end
+  }
+  tx_kick();
+  peer_kick();
+  changed();
+}
+
+void Uart::write_fcr(uint32_t value) {
+  fcr_ = value & 0xF8u;
+  set_fifo_enabled(value & SIWX917_UART_FCR_FIFOE);
+  if (value & SIWX917_UART_FCR_RFIFOR) rx_.clear();
+  if (value & SIWX917_UART_FCR_XFIFOR) tx_.clear();
+}
+
+void Uart::set_fifo_enabled(bool on) {
+  if (on == fifo_enabled_) return;
+  // Switching the FIFOs on or off empties them.
+  rx_.clear();
+  tx_.clear();
+  fifo_enabled_ = on;
+}
+
+void Uart::reset_all() {
+  ier_ = lcr_ = mcr_ = fcr_ = dll_ = dlh_ = dlf_ = 0;
+  fifo_enabled_ = false;
+  lsr_errors_ = 0;
+  rx_.clear();
+  tx_.clear();
+}
+
+void Uart::set_peer_baud(uint32_t baud) {
+  peer_baud_ = baud;
+  peer_kick();
+}
+
+void Uart::set_peer_flow_control(bool honour_rts) {
+  peer_flow_ = honour_rts;
+  peer_kick();
+}
+
+void Uart::set_cts(bool asserted) {
+  if (asserted == cts_) return;
+  cts_ = asserted;
+  if (wiring_.cts_changed) wiring_.cts_changed(asserted);
+  tx_kick();
+}
+
+void Uart::clocks_changed() {
+  tx_kick();
+  peer_kick();
+  changed();
+}
+
+void Uart::peer_send(const uint8_t *data, size_t size) {
+  peer_queue_.insert(peer_queue_.end(), data, data + size);
+  peer_kick();
+}
+
+void Uart::tx_kick() {
+  if (tx_event_ != CoreLink::kNoEvent || tx_.empty()) return;
+  if ((mcr_ & SIWX917_UART_MCR_AFCE) && !cts_) return;
+  uint64_t ns = frame_ns();
+  if (ns == 0) return;
+  shifting_ = tx_.front();
+  tx_.pop_front();
+  tx_event_ = core_.schedule_at(core_.now_ns() + ns, [this] { tx_done(); });
+  changed();
+}
+
+void Uart::tx_done() {
+  tx_event_ = CoreLink::kNoEvent;
+  if (tx_sink_) tx_sink_(shifting_);
+  tx_kick();
+  changed();
+}
+
+void Uart::peer_kick() {
+  if (peer_event_ != CoreLink::kNoEvent || peer_queue_.empty()) return;
+  if (peer_flow_ && !rts()) return;
+  uint64_t ns = peer_frame_ns();
+  if (ns == 0) return;
+  peer_event_ = core_.schedule_at(core_.now_ns() + ns, [this] { peer_arrive(); });
+}
+
+void Uart::peer_arrive() {
+  peer_event_ = CoreLink::kNoEvent;
+  uint8_t b = peer_queue_.front();
+  peer_queue_.pop_front();
+  double port = line_baud();
+  if (port > 0.0) {  // a stopped receiver loses the byte
+    double peer = peer_baud_ ? static_cast<double>(peer_baud_) : port;
+    if (rx_.size() >= depth()) {
+      lsr_errors_ |= SIWX917_UART_LSR_OE;
+    } else {
+      rx_.push_back(b);
+      if (std::fabs(peer - port) > kRateTolerance * port) lsr_errors_ |= SIWX917_UART_LSR_FE;
+    }
+    changed();
+  }
+  peer_kick();
+}
+
+void Uart::changed() {
+  bool r = rts();
+  if (r != last_rts_) {
+    last_rts_ = r;
+    if (rts_listener_) rts_listener_(r);
+    if (r) peer_kick();
+  }
+  uint32_t id = iir_value() & SIWX917_UART_IIR_ID_Msk;
+  if (id != SIWX917_UART_IIR_ID_NONE && last_iir_id_ == SIWX917_UART_IIR_ID_NONE) core_.raise_irq(wiring_.irq);
+  last_iir_id_ = id;
+  if (dma_listener_) dma_listener_();
+}
+
+}  // namespace vchip::siwx917
