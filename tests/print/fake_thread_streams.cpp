@@ -1,5 +1,8 @@
 #include "fake_thread_streams.h"
 
+#include "vuno/check.h"
+#include "vuno/thread.h"
+
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -43,7 +46,7 @@ size_t vuno_thread_stdin_read(char* buffer, size_t size, uint32_t timeout) {
   return n;
 }
 
-[[noreturn]] void __vuno_crash_implementation(const char* message) {
+void __vuno_crash_implementation(const char* message) {
   fprintf(stderr, "[CRASH] %s\n", message);
   abort();
 }

@@ -1,5 +1,9 @@
 #include "fake_runtime.h"
 
+#include "vuno/check.h"
+#include "vuno/hal_calls.h"
+#include "vuno/string.h"
+
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,12 +22,11 @@ void reset_cycle_counter() {
 
 extern "C" {
 
-[[noreturn]] void __vuno_crash_implementation(const char* message) {
-  const auto code = reinterpret_cast<uintptr_t>(message);
-  const char* text = code == 0   ? "Fatal Error"
-                     : code == 1 ? "vuno_assert failed"
-                     : code == 2 ? "vuno_check failed"
-                                 : message;
+void __vuno_crash_implementation(const char* message) {
+  const char* text = message == VUNO_CRASH_MESSAGE_FATAL    ? "Fatal Error"
+                     : message == VUNO_CRASH_MESSAGE_ASSERT ? "vuno_assert failed"
+                     : message == VUNO_CRASH_MESSAGE_CHECK  ? "vuno_check failed"
+                                                            : message;
   fprintf(stderr, "[CRASH] %s\n", text);
   abort();
 }

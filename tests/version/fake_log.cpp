@@ -1,5 +1,7 @@
 #include "fake_log.h"
 
+#include "vuno/log.h"
+
 #include <stdarg.h>
 #include <stdio.h>
 
@@ -7,7 +9,7 @@ namespace fake {
 LogLine last_log;
 }
 
-extern "C" void vuno_log_print_format(int level, const char* tag, const char* format, ...) {
+extern "C" void vuno_log_print_format(VunoLogLevel level, const char* tag, const char* format, ...) {
   char message[512];
   va_list args;
   va_start(args, format);

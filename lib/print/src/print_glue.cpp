@@ -3,7 +3,9 @@
 #include <string.h>
 
 #include "format.h"
-#include "runtime_calls.h"
+#include "vuno/check.h"
+#include "vuno/status.h"
+#include "vuno/thread.h"
 
 namespace {
 
@@ -73,7 +75,7 @@ int __wrap_fflush(FILE* stream) {
 int __wrap_fgetc(FILE* stream) {
   if (stream != stdin) return -1;
   char byte = 0;
-  if (vuno_thread_stdin_read(&byte, 1, print::kWaitForever) != 1) return -1;
+  if (vuno_thread_stdin_read(&byte, 1, VunoWaitForever) != 1) return -1;
   return static_cast<unsigned char>(byte);
 }
 

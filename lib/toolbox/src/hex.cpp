@@ -1,11 +1,11 @@
 #include "toolbox/hex.h"
 
-#include "runtime_calls.h"
+#include "vuno/check.h"
 
 extern "C" {
 
 bool hex_char_to_hex_nibble(char c, uint8_t* nibble) {
-  TOOLBOX_CHECK(nibble != nullptr);
+  vuno_check(nibble != nullptr);
   if (c >= '0' && c <= '9') {
     *nibble = static_cast<uint8_t>(c - '0');
   } else if (c >= 'A' && c <= 'F') {
@@ -19,7 +19,7 @@ bool hex_char_to_hex_nibble(char c, uint8_t* nibble) {
 }
 
 bool hex_char_to_uint8(char hi, char low, uint8_t* value) {
-  TOOLBOX_CHECK(value != nullptr);
+  vuno_check(value != nullptr);
   uint8_t high_nibble = 0;
   uint8_t low_nibble = 0;
   if (!hex_char_to_hex_nibble(hi, &high_nibble) || !hex_char_to_hex_nibble(low, &low_nibble)) {
@@ -31,8 +31,8 @@ bool hex_char_to_uint8(char hi, char low, uint8_t* value) {
 
 bool hex_string_to_bytes(const VunoString* string, uint8_t* bytes, size_t bytes_count,
                          size_t* bytes_written) {
-  TOOLBOX_CHECK(string != nullptr);
-  TOOLBOX_CHECK(bytes != nullptr);
+  vuno_check(string != nullptr);
+  vuno_check(bytes != nullptr);
   if (bytes_written != nullptr) *bytes_written = 0;
 
   const char* text = vuno_string_get_cstr(string);

@@ -1,13 +1,14 @@
 #include "toolbox/precise_timer.h"
 
-#include "runtime_calls.h"
+#include "vuno/check.h"
+#include "vuno/hal_calls.h"
 
 extern "C" {
 
 PreciseTimer precise_timer_create(uint32_t timeout_us) {
   const uint32_t cycles_per_us = vuno_hal_cpu_get_cycles_per_us();
-  TOOLBOX_CHECK(cycles_per_us != 0);
-  TOOLBOX_CHECK(timeout_us < 0xFFFFFFFFu / cycles_per_us);
+  vuno_check(cycles_per_us != 0);
+  vuno_check(timeout_us < 0xFFFFFFFFu / cycles_per_us);
   PreciseTimer timer;
   timer.start = vuno_hal_cpu_get_cycle_count();
   timer.timeout = timeout_us * cycles_per_us;
@@ -19,7 +20,7 @@ bool precise_timer_is_expired(PreciseTimer timer) {
 }
 
 bool precise_timer_wait_for(PreciseTimer timer, PreciseTimerCondition condition, void* context) {
-  TOOLBOX_CHECK(condition != nullptr);
+  vuno_check(condition != nullptr);
   for (;;) {
     const bool met = condition(context);
     if (precise_timer_is_expired(timer)) return false;

@@ -2,11 +2,11 @@
 
 #include <stdarg.h>
 
-#include "runtime_calls.h"
+#include "vuno/check.h"
 
 extern "C" void property_value_out(PropertyValueContext* ctx, const char* fmt, size_t nparts,
                                    ...) {
-  TOOLBOX_CHECK(ctx != nullptr);
+  vuno_check(ctx != nullptr);
   va_list args;
   va_start(args, nparts);
 

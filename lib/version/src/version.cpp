@@ -1,7 +1,7 @@
 #include "version/version.h"
 
-#include "runtime_calls.h"
 #include "version/build_info.h"
+#include "vuno/log.h"
 
 namespace {
 
@@ -59,15 +59,15 @@ const char* version_get_gitbranchnum(const Version*) { return "0"; }
 
 void tavorin_print_version(const char* target, const Version* version) {
   if (version == nullptr) {
-    vuno_log_print_format(version::kLogLevelInfo, "Tavorin", "No build info for %s", target);
+    VUNO_LOG_I("Tavorin", "No build info for %s", target);
     return;
   }
-  vuno_log_print_format(version::kLogLevelInfo, "Tavorin",
-                        "\r\n\t%s version:\t%s\r\n\tBuild date:\t\t%s\r\n\tGit Commit:\t\t%s "
-                        "(%s)%s\r\n\tGit Branch:\t\t%s",
-                        target, version->version, version->build_date, version->git_hash,
-                        version_get_gitbranchnum(version),
-                        version->build_is_dirty ? " (dirty)" : "", version->git_branch);
+  VUNO_LOG_I("Tavorin",
+             "\r\n\t%s version:\t%s\r\n\tBuild date:\t\t%s\r\n\tGit Commit:\t\t%s "
+             "(%s)%s\r\n\tGit Branch:\t\t%s",
+             target, version->version, version->build_date, version->git_hash,
+             version_get_gitbranchnum(version), version->build_is_dirty ? " (dirty)" : "",
+             version->git_branch);
 }
 
 }  // extern "C"

@@ -5,7 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "toolbox/vuno_string_fwd.h"
+#include "vuno/string.h"
 
 #ifdef __cplusplus
 extern "C" {

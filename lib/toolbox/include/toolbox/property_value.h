@@ -6,7 +6,7 @@
 #include <stdbool.h>
 #include <stddef.h>
 
-#include "toolbox/vuno_string_fwd.h"
+#include "vuno/string.h"
 
 #ifdef __cplusplus
 extern "C" {
