@@ -1,23 +1,26 @@
 # Binding the print glue into a program, for its firmware objects only.
 #
 #   include(${PROJECT_SOURCE_DIR}/lib/print/print_glue.cmake)
-#   fw_link_firmware_with_print_glue(<executable> FIRMWARE <library>...)
+#   fw_link_firmware_with_print_glue(<executable>
+#       ROOTS <symbol>...         # where the firmware is entered
+#       FIRMWARE <library>...)    # every firmware library it needs
 #
-# The listed firmware libraries and the glue are partially linked (ld -r)
-# into one relocatable object, <executable>_firmware.o in the caller's
-# build folder, with -Wl,--wrap=<name> for every name in
-# PRINT_GLUE_WRAPPED_SYMBOLS. Inside that object each reference to a
-# wrapped name is bound to the glue's __wrap_<name>; the object then joins
-# the executable's link without any wrap flag, so the simulation's own code
-# (virtual chip, world, launcher, tests) keeps the host C library's printf,
-# puts and the rest.
+# The firmware objects reachable from the ROOTS symbols, taken from the
+# listed libraries and the glue as an ordinary link takes archive members,
+# are partially linked (ld -r) into one relocatable object,
+# <executable>_firmware.o in the caller's build folder, with
+# -Wl,--wrap=<name> for every name in PRINT_GLUE_WRAPPED_SYMBOLS. Inside
+# that object each reference to a wrapped name is bound to the glue's
+# __wrap_<name>; the object then joins the executable's link without any
+# wrap flag, so the simulation's own code (virtual chip, world, launcher,
+# tests) keeps the host C library's printf, puts and the rest.
 #
 # List every firmware library the program needs, header-only ones included
-# (their include folders are used; the archives of the others go whole into
-# the object), and do not also link them to the executable the normal
-# way: that would define their symbols twice. Host libraries the firmware
-# calls (the virtual chip) are linked to the executable as usual. The
-# executable gets the listed libraries' public include folders.
+# (only their include folders are used), and do not also link them to the
+# executable the normal way: that would define their symbols twice. Host
+# libraries the firmware calls (the virtual chip) are linked to the
+# executable as usual. The executable gets the listed libraries' public
+# include folders.
 include_guard(GLOBAL)
 
 set(PRINT_GLUE_WRAPPED_SYMBOLS
@@ -25,7 +28,10 @@ set(PRINT_GLUE_WRAPPED_SYMBOLS
     __assert_func __assert_fail)
 
 function(fw_link_firmware_with_print_glue executable)
-  cmake_parse_arguments(ARG "" "" "FIRMWARE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "ROOTS;FIRMWARE" ${ARGN})
+  if(NOT ARG_ROOTS)
+    message(FATAL_ERROR "fw_link_firmware_with_print_glue(${executable}): ROOTS names no symbol")
+  endif()
   set(libraries ${ARG_FIRMWARE} print_glue)
   list(REMOVE_DUPLICATES libraries)
 
@@ -43,16 +49,19 @@ function(fw_link_firmware_with_print_glue executable)
     endif()
     list(APPEND archives "$<TARGET_FILE:${library}>")
   endforeach()
-  set(wrap_flags)
+  set(link_flags)
+  foreach(symbol IN LISTS ARG_ROOTS)
+    list(APPEND link_flags "-Wl,--undefined=${symbol}")
+  endforeach()
   foreach(symbol IN LISTS PRINT_GLUE_WRAPPED_SYMBOLS)
-    list(APPEND wrap_flags "-Wl,--wrap=${symbol}")
+    list(APPEND link_flags "-Wl,--wrap=${symbol}")
   endforeach()
   separate_arguments(target_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS}")
 
   set(object "${CMAKE_CURRENT_BINARY_DIR}/${executable}_firmware.o")
   add_custom_command(OUTPUT "${object}"
-    COMMAND ${CMAKE_CXX_COMPILER} ${target_flags} -r -nostdlib -o "${object}"
-            -Wl,--whole-archive ${archives} -Wl,--no-whole-archive ${wrap_flags}
+    COMMAND ${CMAKE_CXX_COMPILER} ${target_flags} -r -nostdlib -o "${object}" ${link_flags}
+            -Wl,--start-group ${archives} -Wl,--end-group
     DEPENDS ${libraries}
     COMMENT "Binding the print glue into the firmware objects of ${executable}"
     VERBATIM)
