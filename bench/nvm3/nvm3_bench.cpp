@@ -45,14 +45,15 @@ void BM_ReadBondRecord(benchmark::State &state) {
 }
 BENCHMARK(BM_ReadBondRecord);
 
-// Steady-state rewrites: includes the reclamations they cause.
+// Steady-state rewrites of 16 of the records: includes the reclamations
+// they cause.
 void BM_RewriteRecord(benchmark::State &state) {
   FilledStore store;
   std::vector<uint8_t> value(static_cast<size_t>(state.range(0)), 0x33);
   uint32_t key = 0x87501;
   for (auto _ : state) {
     if (nvm3_writeData(&store.handle, key, value.data(), value.size()) != ECODE_NVM3_OK) state.SkipWithError("write");
-    key = key == 0x87501 + 249 ? 0x87501 : key + 1;
+    key = key == 0x87501 + 15 ? 0x87501 : key + 1;
   }
   state.counters["erases_per_write"] =
       benchmark::Counter(static_cast<double>(store.flash.erased_sectors()), benchmark::Counter::kAvgIterations);

@@ -29,7 +29,7 @@ struct FlashGeometry {
 
 // A NOR flash device. Addresses are bus addresses (geometry().base upward).
 //
-// Not thread-safe and not interrupt-safe: a device serves one caller at a
+// No call is thread-safe or interrupt-safe: a device serves one caller at a
 // time. On this system every access comes from the single core, and the
 // callers (NVM3 under its lock, the network processor's command engine) do
 // not overlap their operations.

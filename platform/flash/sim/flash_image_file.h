@@ -1,7 +1,8 @@
 // The file that keeps a simulated flash device's bytes between runs: a raw
 // image, byte for byte, of the device.
 //
-// Host-side only (simulation). Not thread-safe.
+// Host-side only (simulation). No call is thread-safe; none is used from an
+// interrupt.
 #pragma once
 
 #include <cstdint>
@@ -31,4 +32,5 @@ class FlashImageFile {
 // Where the launcher keeps a person's device when it is given no path:
 // $XDG_STATE_HOME/vuno-sim/chip-flash.bin, or ~/.local/state/vuno-sim/...
 // when XDG_STATE_HOME is not set (./vuno-sim-chip-flash.bin without HOME).
+// Thread-safe while nothing changes the environment; not interrupt-safe.
 std::string default_flash_image_path();

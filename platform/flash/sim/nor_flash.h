@@ -2,8 +2,9 @@
 // that can only clear bits, optional persistence in an image file, and fault
 // injection for tests (failed operations and power cuts).
 //
-// Host-side only (simulation). Not thread-safe and not interrupt-safe: every
-// access comes from the single simulated core, one at a time.
+// Host-side only (simulation). No call is thread-safe or interrupt-safe:
+// every access comes from the single simulated core, one at a time, and
+// tests drive the fault injection from that same context.
 #pragma once
 
 #include <cstdint>

@@ -3,9 +3,8 @@
 // or 32-bit counters, under 20-bit keys.
 //
 // Every call brackets its work with nvm3_lockBegin()/nvm3_lockEnd(), which
-// the firmware supplies (nvm3_lock.h); so calls on any handle are
-// thread-safe as far as that lock serialises them. No call is
-// interrupt-safe: all of them may program or erase flash.
+// the firmware supplies (nvm3_lock.h). No call is interrupt-safe: they may
+// program or erase flash and the lock may block.
 //
 // Writes are power-cut safe: an interrupted write, delete or reclamation
 // leaves the object with its old or its new value, and the next open
@@ -78,8 +77,8 @@ typedef struct {
   size_t indexEntryCount;
 } nvm3_Init_t;
 
-// An instance. Its fields belong to the implementation; callers only
-// allocate it and pass its address.
+// An instance. Its fields belong to the implementation; callers allocate
+// it zeroed (static storage, or `= {}`) and pass its address.
 typedef struct {
   bool isOpen;
   nvm3_Init_t init;
@@ -95,15 +94,20 @@ typedef struct {
   bool needsRescan;  // a flash operation failed: rebuild from flash first
 } nvm3_Handle_t;
 
-// Opens (and if needed repairs) the store in `init`'s region. Opening an
-// open handle again with the same parameters succeeds without work; with
-// other parameters it gives ECODE_NVM3_ERR_OPENED_WITH_OTHER_PARAMETERS.
+// Every call below: thread-safe through nvm3_lockBegin()/nvm3_lockEnd(),
+// which it takes once and releases before returning (so a caller must not
+// hold the firmware's NVM3 lock around it); not interrupt-safe.
+
+// Opens the store in `init`'s region: rebuilds the index from the flash
+// and repairs what a power cut left (erasing dead pages). Opening an open
+// handle again with the same parameters succeeds without work; with other
+// parameters it gives ECODE_NVM3_ERR_OPENED_WITH_OTHER_PARAMETERS.
 Ecode_t nvm3_open(nvm3_Handle_t *h, const nvm3_Init_t *init);
 // Closes the handle; the flash is left as it is.
 Ecode_t nvm3_close(nvm3_Handle_t *h);
 
 // Stores `len` bytes under `key` as a data object, replacing any object of
-// that key (data or counter).
+// that key (data or counter). A full store gives ECODE_NVM3_ERR_STORAGE_FULL.
 Ecode_t nvm3_writeData(nvm3_Handle_t *h, nvm3_ObjectKey_t key, const void *value, size_t len);
 // Reads the first `len` bytes of a data object; more than it holds gives
 // ECODE_NVM3_ERR_READ_DATA_SIZE.
@@ -114,6 +118,7 @@ Ecode_t nvm3_readPartialData(nvm3_Handle_t *h, nvm3_ObjectKey_t key, void *value
                              size_t len);
 // The object's kind (NVM3_OBJECTTYPE_*) and size in bytes (4 for counters).
 Ecode_t nvm3_getObjectInfo(nvm3_Handle_t *h, nvm3_ObjectKey_t key, uint32_t *type, size_t *len);
+// Removes the object; ECODE_NVM3_ERR_KEY_NOT_FOUND when there is none.
 Ecode_t nvm3_deleteObject(nvm3_Handle_t *h, nvm3_ObjectKey_t key);
 
 // Counters: a write creates or replaces; read and increment need an

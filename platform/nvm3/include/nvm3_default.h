@@ -17,10 +17,12 @@ extern "C" {
 extern nvm3_Handle_t *nvm3_defaultHandle;
 extern nvm3_Init_t *nvm3_defaultInit;
 
-// Opens the default handle on the chip's flash device; ECODE_NVM3_ERR_PARAMETER
-// when no device is installed. Same locking as nvm3_open.
+// Opens the default handle on the chip's flash device (chip_flash());
+// ECODE_NVM3_ERR_PARAMETER when no device is installed. Thread-safe through
+// NVM3's lock like nvm3_open, which it calls; not interrupt-safe.
 Ecode_t nvm3_initDefault(void);
-// Closes the default handle.
+// Closes the default handle. Thread-safe through NVM3's lock; not
+// interrupt-safe.
 Ecode_t nvm3_deinitDefault(void);
 
 #ifdef __cplusplus

@@ -1,6 +1,7 @@
 // NVM3's lock hooks. The firmware defines them (its NVM wrapper takes its
 // mutex); NVM3 calls nvm3_lockBegin() before and nvm3_lockEnd() after each
-// of its operations, never nested.
+// of its calls, nvm3_open and nvm3_close included, never nested. They must
+// be thread-safe; NVM3 never calls them from an interrupt.
 #pragma once
 
 #ifdef __cplusplus
