@@ -94,8 +94,10 @@ void Udma::service() {
     progress = false;
     if (!master_ || !clocked_()) break;
     // One item per ready channel per round, lowest channel first.
-    for (unsigned ch = 0; ch < SIWX917_UDMA_CHANNELS; ++ch)
+    for (uint32_t armed = enable_ & ~req_mask_ & periph_select_; armed != 0; armed &= armed - 1) {
+      unsigned ch = static_cast<unsigned>(__builtin_ctz(armed));
       if (ready(ch) && step(ch)) progress = true;
+    }
   } while (progress || again_);
   servicing_ = false;
 }
