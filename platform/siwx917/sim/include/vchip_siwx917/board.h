@@ -7,7 +7,10 @@
 // Wiring: Ok UULP 1, Back UULP 3, Start/Pause UULP 2; switch Yaro HP 50,
 // Status ULP 7, Off UULP 0, Apps ULP 6, Settings HP 51.
 //
-// Not thread-safe (the simulation's one thread).
+// All calls: not thread-safe, interrupt-safe. Call them only from the
+// simulation's running context (firmware, its interrupt handlers and device
+// events run there one at a time) or from the host thread while no run is
+// in progress.
 #pragma once
 
 #include <cstdint>

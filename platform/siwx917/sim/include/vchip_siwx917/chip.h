@@ -6,8 +6,11 @@
 // until the next reset); one chip at a time. All gates are off, the clock
 // runs from the 40 MHz ULP reference and the RNG starts from `seed`.
 //
-// Not thread-safe: the world and the firmware reach it from the
-// simulation's one thread.
+// All calls: not thread-safe, interrupt-safe. Call them only from the
+// simulation's running context (firmware, its interrupt handlers and device
+// events run there one at a time) or from the host thread while no run is
+// in progress. Outside input from other host threads (a control socket, a
+// person) reaches the chip through vcore_inbox_post.
 #pragma once
 
 #include <cstdint>

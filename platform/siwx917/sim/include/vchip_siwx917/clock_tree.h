@@ -3,7 +3,10 @@
 // clock block and the ULP configuration block are register fronts over it).
 // The vendor clock calls change the source and the PLLs.
 //
-// Not thread-safe (the simulation's one thread).
+// All calls: not thread-safe, interrupt-safe. Call them only from the
+// simulation's running context (firmware, its interrupt handlers and device
+// events run there one at a time) or from the host thread while no run is
+// in progress.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,10 @@
 // What a peripheral model needs from the virtual core: virtual time, timed
 // events and interrupt lines.
 //
-// Host-side only. Models run on the simulation's one thread (the virtual
-// core's): none of these calls is thread-safe, and "interrupt" here means a
-// device line of the virtual NVIC, not a host signal.
+// Host-side only. All calls: not thread-safe, interrupt-safe; models call
+// them from the simulation's running context (firmware, its interrupt
+// handlers and device events run there one at a time). "Interrupt" here is
+// a device line of the virtual NVIC, not a host signal.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,10 @@
 // The HP pad registers (speed, pull, input receiver per HP pin) and the pad
 // selection registers, which are stored only.
 //
-// Not thread-safe (the simulation's one thread).
+// All calls: not thread-safe, interrupt-safe. Call them only from the
+// simulation's running context (firmware, its interrupt handlers and device
+// events run there one at a time) or from the host thread while no run is
+// in progress.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,10 @@
 // The M4 clock block's registers: the three gate set/clear pairs, the QSPI,
 // USART and ULPSS clock selections and the clock status with its ready bits.
 //
-// Not thread-safe (the simulation's one thread).
+// All calls: not thread-safe, interrupt-safe. Call them only from the
+// simulation's running context (firmware, its interrupt handlers and device
+// events run there one at a time) or from the host thread while no run is
+// in progress.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,8 @@
 // raised interrupt lines are only recorded. For unit tests of the models and
 // of code that runs against them without the virtual core.
 //
-// Not thread-safe.
+// All calls: not thread-safe; interrupt-safe (there are no real interrupts
+// here: raised lines are only recorded).
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,10 @@
 // the level its input receiver passes on. A change of the received level is
 // an edge, reported to the domain's interrupt logic.
 //
-// Not thread-safe (the simulation's one thread).
+// All calls: not thread-safe, interrupt-safe. Call them only from the
+// simulation's running context (firmware, its interrupt handlers and device
+// events run there one at a time) or from the host thread while no run is
+// in progress.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,10 @@
 // The power block's PLL supply settings (three registers). The PLLs lock
 // only when all three are set.
 //
-// Not thread-safe (the simulation's one thread).
+// All calls: not thread-safe, interrupt-safe. Call them only from the
+// simulation's running context (firmware, its interrupt handlers and device
+// events run there one at a time) or from the host thread while no run is
+// in progress.
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,10 @@
 // returns the addressed bytes, a write is passed on as the word write of the
 // value shifted into place (the registers here are written whole).
 //
-// Not thread-safe (the simulation's one thread).
+// All calls: not thread-safe, interrupt-safe. Call them only from the
+// simulation's running context (firmware, its interrupt handlers and device
+// events run there one at a time) or from the host thread while no run is
+// in progress.
 #pragma once
 
 #include <cstdint>

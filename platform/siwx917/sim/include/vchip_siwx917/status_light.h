@@ -3,7 +3,10 @@
 // 7, green channel 2 on HP 11, blue channel 3 on HP 15) while its pin is a
 // push-pull output in the PWM function; dark otherwise.
 //
-// Not thread-safe (the simulation's one thread).
+// All calls: not thread-safe, interrupt-safe. Call them only from the
+// simulation's running context (firmware, its interrupt handlers and device
+// events run there one at a time) or from the host thread while no run is
+// in progress.
 #pragma once
 
 #include <functional>

@@ -9,7 +9,10 @@
 // Without its register clock the UART ignores writes and reads 0; without
 // its line clock or a reference clock its line stops.
 //
-// Not thread-safe (the simulation's one thread).
+// All calls: not thread-safe, interrupt-safe. Call them only from the
+// simulation's running context (firmware, its interrupt handlers and device
+// events run there one at a time) or from the host thread while no run is
+// in progress.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,9 @@
 // line's pace in virtual time: one frame (start, data, parity, stop bits) per
 // byte.
 //
-// Not thread-safe: call from the simulation's thread only.
+// All calls: not thread-safe, interrupt-safe. Call them only from the
+// simulation's running context (device events, the world's inbox handlers)
+// or from the host thread while no run is in progress.
 #pragma once
 
 #include <cstddef>

@@ -2,7 +2,10 @@
 // bus ids 79..106 and the ULP reference clock bit), the ULP UART clock
 // selection, the ULP pad receivers and the ULP-function-on-HP-pad selections.
 //
-// Not thread-safe (the simulation's one thread).
+// All calls: not thread-safe, interrupt-safe. Call them only from the
+// simulation's running context (firmware, its interrupt handlers and device
+// events run there one at a time) or from the host thread while no run is
+// in progress.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,10 @@
 // status bit (2 << pin) and raises the shared line 21; writing the bit to the
 // status register acknowledges it. The always-on domain needs no bus clock.
 //
-// Not thread-safe (the simulation's one thread).
+// All calls: not thread-safe, interrupt-safe. Call them only from the
+// simulation's running context (firmware, its interrupt handlers and device
+// events run there one at a time) or from the host thread while no run is
+// in progress.
 #pragma once
 
 #include <cstdint>

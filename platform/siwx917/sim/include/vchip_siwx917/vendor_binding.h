@@ -4,7 +4,10 @@
 // ERROR_CLOCK_NOT_ENABLED and SystemCoreClockUpdate leaves SystemCoreClock
 // alone.
 //
-// Not thread-safe (the simulation's one thread).
+// All calls: not thread-safe, interrupt-safe. Call them only from the
+// simulation's running context (firmware, its interrupt handlers and device
+// events run there one at a time) or from the host thread while no run is
+// in progress.
 #pragma once
 
 #include "vchip_siwx917/clock_tree.h"
