@@ -14,9 +14,8 @@ function(fw_target_clean_flags target)
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>)
 endfunction()
 
-# fw_firmware_library(name SOURCES... [PUBLIC_INCLUDE dir...]) defines a
-# firmware library: target-clean flags and our warnings.
-function(fw_firmware_library name)
+# Common body of the library helpers below.
+function(_fw_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_INCLUDE;LINK" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   if(ARG_PUBLIC_INCLUDE)
@@ -26,21 +25,19 @@ function(fw_firmware_library name)
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
   endif()
   target_compile_options(${name} PRIVATE ${FW_WARNINGS})
+endfunction()
+
+# fw_firmware_library(name SOURCES... [PUBLIC_INCLUDE dir...] [LINK lib...])
+# defines a firmware library: target-clean flags and our warnings.
+function(fw_firmware_library name)
+  _fw_library(${name} ${ARGN})
   fw_target_clean_flags(${name})
 endfunction()
 
 # fw_host_library(name ...): simulation, platform stand-ins, host tools and
 # test helpers. Host facilities are allowed here.
 function(fw_host_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_INCLUDE;LINK" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
-  if(ARG_PUBLIC_INCLUDE)
-    target_include_directories(${name} PUBLIC ${ARG_PUBLIC_INCLUDE})
-  endif()
-  if(ARG_LINK)
-    target_link_libraries(${name} PUBLIC ${ARG_LINK})
-  endif()
-  target_compile_options(${name} PRIVATE ${FW_WARNINGS})
+  _fw_library(${name} ${ARGN})
 endfunction()
 
 # fw_gtest(name SOURCES... LINK...) builds a test binary; every test case
