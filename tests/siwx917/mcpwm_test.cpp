@@ -74,6 +74,14 @@ TEST_F(PwmTest, DarkWhileThePinsAreInputsOrTheChannelsStopped) {
   EXPECT_DOUBLE_EQ(chip.status_light().read().blue, 0.75);
 }
 
+TEST_F(PwmTest, AnActiveLowOutputInvertsTheLight) {
+  set_duty(0, 45000);
+  start_all();
+  pins_to_pwm();
+  ASSERT_EQ(mcpwm_set_output_polarity(MCPWM, 1, 0), RSI_OK);
+  EXPECT_DOUBLE_EQ(chip.status_light().read().red, 0.25);
+}
+
 TEST_F(PwmTest, TheListenerHearsEachChange) {
   std::vector<StatusLight::Rgb> seen;
   chip.status_light().set_listener([&](const StatusLight::Rgb &rgb) { seen.push_back(rgb); });

@@ -7,14 +7,13 @@
 #include "siwx917_vendor_clock.h"
 #include "vcore.h"
 #include "vchip_siwx917/chip.h"
-#include "vchip_siwx917/vcore_link.h"
+#include "vchip_siwx917/virtual_chip.h"
 
 namespace vchip::siwx917 {
 namespace {
 
 struct BootState {
-  VcoreLink *link;
-  Chip *chip;
+  CoreLink *link;
   uint64_t event_ran_at = 0;
   uint32_t clock_before = 0, clock_after = 0;
   bool line_pending = false;
@@ -41,10 +40,8 @@ void boot(void *argument) {
 TEST(VcoreLinkTest, ModelsRunOnTheVirtualCore) {
   vcore_reset();
   {
-    VcoreLink link;
-    Chip chip(link, 7);
-    drive_core_clock(chip.clocks());
-    BootState run{&link, &chip};
+    VirtualChip virtual_chip(7);
+    BootState run{&virtual_chip.link()};
     ASSERT_EQ(vcore_run(boot, &run), VCORE_RUN_FINISHED);
     EXPECT_GE(run.event_ran_at, 1000u);
     EXPECT_LT(run.event_ran_at, 1000u + 2 * VCORE_BUS_ACCESS_STEP_NS);

@@ -383,7 +383,7 @@ static inline uint32_t siwx917_bus_gate_mask(uint32_t id) {
 #define SIWX917_MCPWM_CH_CTRL_POSTSCALE_Msk (0xFu << 4)
 #define SIWX917_MCPWM_CH_CTRL_PRESCALE_Pos 8u
 #define SIWX917_MCPWM_CH_CTRL_PRESCALE_Msk (0x7u << 8)
-#define SIWX917_MCPWM_POLARITY_OFF 0x30u
+#define SIWX917_MCPWM_POLARITY_OFF 0x30u  /* both bits set at reset */
 #define SIWX917_MCPWM_POLARITY_H (1u << 0)   /* H outputs active high */
 #define SIWX917_MCPWM_POLARITY_L (1u << 1)   /* L outputs active high */
 #define SIWX917_MCPWM_OVERRIDE_OFF 0x34u     /* bit 0: outputs forced inactive */

@@ -6,6 +6,10 @@
 
 namespace vchip::siwx917 {
 
+Mcpwm::Mcpwm(std::function<bool()> clocked) : clocked_(std::move(clocked)) {
+  regs_[SIWX917_MCPWM_POLARITY_OFF / 4] = SIWX917_MCPWM_POLARITY_H | SIWX917_MCPWM_POLARITY_L;
+}
+
 uint16_t Mcpwm::period(unsigned ch) const { return static_cast<uint16_t>(regs_[SIWX917_MCPWM_PERIOD_OFF(ch) / 4]); }
 
 uint16_t Mcpwm::duty(unsigned ch) const { return static_cast<uint16_t>(regs_[SIWX917_MCPWM_DUTY_OFF(ch) / 4]); }

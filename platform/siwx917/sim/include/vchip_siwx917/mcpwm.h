@@ -26,7 +26,8 @@ namespace vchip::siwx917 {
 class Mcpwm final : public RegisterDevice {
  public:
   static constexpr uint32_t kWindow = 0x200;
-  explicit Mcpwm(std::function<bool()> clocked) : clocked_(std::move(clocked)) {}
+  // Both output polarities are active high at reset.
+  explicit Mcpwm(std::function<bool()> clocked);
 
   uint16_t period(unsigned ch) const;
   uint16_t duty(unsigned ch) const;
