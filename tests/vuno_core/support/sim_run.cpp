@@ -11,6 +11,7 @@
 namespace {
 
 const std::function<void()> *current_body = nullptr;
+const std::function<void()> *current_boot = nullptr;
 std::function<void()> interrupt_body;
 
 alignas(8) StackType_t test_stack[2048];
@@ -33,6 +34,7 @@ void test_entry(void *) {
 
 void boot_in_task(void *) {
   set_up_runtime();
+  if (current_boot != nullptr && *current_boot) (*current_boot)();
   xTaskCreateStatic(init_entry, "Init", sizeof(init_stack) / sizeof(StackType_t), nullptr, 4, init_stack, &init_task);
   xTaskCreateStatic(test_entry, "Test", sizeof(test_stack) / sizeof(StackType_t), nullptr, 16, test_stack, &test_task);
   vTaskStartScheduler();
@@ -65,7 +67,12 @@ sim::Result run(void (*entry)(void *), const std::function<void()> &body) {
 
 namespace sim {
 
-Result run_in_task(const std::function<void()> &body) { return run(boot_in_task, body); }
+Result run_in_task(const std::function<void()> &body, const std::function<void()> &before_scheduler) {
+  current_boot = &before_scheduler;
+  Result result = run(boot_in_task, body);
+  current_boot = nullptr;
+  return result;
+}
 Result run_before_scheduler(const std::function<void()> &body) { return run(boot_plain, body); }
 Result run_bare(const std::function<void()> &body) { return run(boot_bare, body); }
 

@@ -17,8 +17,10 @@ struct Result {
   std::string reason;  // the halt reason (the crash message)
 };
 
-// The body runs in a task named "Test" at priority 16.
-Result run_in_task(const std::function<void()> &body);
+// The body runs in a task named "Test" at priority 16 (a plain task, not a
+// VunoThread). `before_scheduler`, when given, runs first in the boot
+// context after the set-up.
+Result run_in_task(const std::function<void()> &body, const std::function<void()> &before_scheduler = {});
 // The body runs in the boot context ("main"), before the scheduler starts.
 Result run_before_scheduler(const std::function<void()> &body);
 
