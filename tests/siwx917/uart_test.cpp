@@ -65,6 +65,16 @@ INSTANTIATE_TEST_SUITE_P(Rates, UartDivisorTest,
                          ::testing::Values(std::make_tuple(11250000u, 1u, 0u), std::make_tuple(230400u, 48u, 53u),
                                            std::make_tuple(115200u, 97u, 42u), std::make_tuple(9600u, 1171u, 56u)));
 
+TEST_F(UartTest, AnIntegerDivisorOfZeroStopsTheLine) {
+  wr(reg(SIWX917_UART_LCR_OFF), SIWX917_UART_LCR_DLAB);
+  wr(reg(SIWX917_UART_DLF_OFF), 32);
+  wr(reg(SIWX917_UART_LCR_OFF), SIWX917_UART_LCR_8N1);
+  EXPECT_EQ(line().line_baud(), 0.0);
+  wr(reg(SIWX917_UART_THR_OFF), 'z');
+  core.run_until_idle();
+  EXPECT_EQ(sent, "");
+}
+
 TEST_F(UartTest, FifoEnableShowsInTheInterruptIdentity) {
   EXPECT_EQ(rd(reg(SIWX917_UART_IIR_OFF)) & SIWX917_UART_IIR_FIFOS_Msk, 0u);
   fifos_on();

@@ -26,17 +26,22 @@ unsigned Uart::frame_bits() const {
          ((lcr_ & SIWX917_UART_LCR_STOP) ? 2u : 1u);
 }
 
+bool Uart::line_runs() const {
+  // An integer divisor of 0 stops the baud clock whatever the fraction.
+  return wiring_.line_clocked() && (dll_ | dlh_) != 0 && wiring_.clock_hz() != 0;
+}
+
 double Uart::line_baud() const {
+  if (!line_runs()) return 0.0;
   uint32_t clk = wiring_.clock_hz();
   uint32_t d = divisor();
-  if (!wiring_.line_clocked() || clk == 0 || d == 0) return 0.0;
   return static_cast<double>(clk) * 4.0 / static_cast<double>(d);
 }
 
 uint64_t Uart::frame_ns() const {
+  if (!line_runs()) return 0;
   uint64_t clk = wiring_.clock_hz();
   uint64_t d = divisor();
-  if (!wiring_.line_clocked() || clk == 0 || d == 0) return 0;
   return (frame_bits() * 1000000000ull * d + 2 * clk) / (4 * clk);
 }
 

@@ -46,7 +46,8 @@ class Uart final : public RegisterDevice, public UartLine {
   // Called when a request line may have changed.
   void set_dma_listener(std::function<void()> listener) { dma_listener_ = std::move(listener); }
 
-  // Divisor in 1/64 units (latch high << 14 | latch low << 6 | fraction).
+  // Divisor in 1/64 units (latch high << 14 | latch low << 6 | fraction). The
+  // line stops while the integer part (latch high and low) is 0.
   uint32_t divisor() const { return (dlh_ << 14) | (dll_ << 6) | dlf_; }
   uint32_t lcr() const { return lcr_; }
   uint32_t mcr() const { return mcr_; }
@@ -79,6 +80,7 @@ class Uart final : public RegisterDevice, public UartLine {
   unsigned depth() const;
   unsigned rx_trigger() const;
   unsigned frame_bits() const;
+  bool line_runs() const;
   // Frame time at the port's rate, 0 while the line is stopped.
   uint64_t frame_ns() const;
   uint64_t peer_frame_ns() const;
