@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "nvm3_test_support.h"
 
@@ -49,6 +50,15 @@ void store_about_to_reclaim(nvm3_Handle_t *h) {
   ASSERT_EQ(nvm3_deleteObject(h, kDeleted), ECODE_NVM3_OK);
   for (uint8_t round = 0; !nvm3_repackNeeded(h); ++round) write(h, 0x87600, 1500, round);
   write(h, 0x87600, 1500, 0xEE);  // fills the active page
+}
+
+// Flash the objects take: a 16-byte header each, data rounded up to words.
+uint32_t footprint(const Contents &contents) {
+  uint32_t total = 0;
+  for (const auto &[key, object] : contents) {
+    if (object) total += 16 + ((uint32_t(object->data.size()) + 3) & ~3u);
+  }
+  return total;
 }
 
 const std::vector<uint32_t> kKeys = {0x87500, kTarget, kCounter, 0x87501, 0x87600, kDeleted};
@@ -154,6 +164,72 @@ TEST(Nvm3PowerCut, RepackAheadOfTime) {
 
 TEST(Nvm3PowerCut, EraseAllIsAllOrNothing) {
   run({"erase all", small_store, [](nvm3_Handle_t *h) { return nvm3_eraseAll(h); }, kKeys, true});
+}
+
+}  // namespace
+
+namespace {
+
+// A long run of random operations on a well-filled store, each cut by the
+// power at a random point half of the time (often more than once within one
+// reclamation). After every restart the store holds the contents from just
+// before or just after the operation.
+TEST(Nvm3PowerCut, RandomOperationsWithRandomCuts) {
+  std::mt19937 random(20261231);
+  std::vector<uint32_t> keys;
+  for (uint32_t key = 0x87501; key < 0x87501 + 60; ++key) keys.push_back(key);
+  Store store;
+  ASSERT_EQ(store.open(), ECODE_NVM3_OK);
+  Contents model = read_contents(store.handle(), keys);
+  int full_refusals = 0;
+  for (int round = 0; round < 3000; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    const uint32_t key = keys[random() % keys.size()];
+    const unsigned choice = random() % 100;
+    Contents expected = model;
+    std::function<Ecode_t()> operation;
+    std::vector<uint8_t> value;
+    if (choice < 70) {
+      value = pattern(random() % 1400, uint8_t(round));
+      expected[key] = Object{false, value};
+      operation = [&] { return nvm3_writeData(store.handle(), key, value.data(), value.size()); };
+    } else if (choice < 85) {
+      expected[key] = std::nullopt;
+      operation = [&] { return nvm3_deleteObject(store.handle(), key); };
+    } else if (choice < 99) {
+      const uint32_t count = uint32_t(round);
+      expected[key] = Object{true, {uint8_t(count), uint8_t(count >> 8), 0, 0}};
+      operation = [&] { return nvm3_writeCounter(store.handle(), key, count); };
+    } else {
+      for (auto &entry : expected) entry.second = std::nullopt;
+      operation = [&] { return nvm3_eraseAll(store.handle()); };
+    }
+    const bool cut = random() % 2 == 0;
+    if (cut) store.flash().cut_power_after(random() % 3000);
+    const Ecode_t status = operation();
+    if (status == ECODE_NVM3_ERR_STORAGE_FULL) {
+      // Only a store that is really full refuses: the objects with the
+      // new one would take more than 28 KB of the 40 KB region.
+      ++full_refusals;
+      EXPECT_GT(footprint(expected), 28u * 1024u);
+    }
+    ASSERT_EQ(store.restart(), ECODE_NVM3_OK);
+    const Contents seen = read_contents(store.handle(), keys);
+    if (status == ECODE_NVM3_OK) {
+      ASSERT_EQ(seen, expected);
+    } else if (cut) {
+      ASSERT_TRUE(seen == model || seen == expected);
+    } else {
+      // Refused without a cut: a full store, or a delete of a missing key.
+      ASSERT_TRUE(status == ECODE_NVM3_ERR_STORAGE_FULL || status == ECODE_NVM3_ERR_KEY_NOT_FOUND) << std::hex << status;
+      ASSERT_EQ(seen, model);
+    }
+    model = seen;
+  }
+  EXPECT_EQ(store.flash().bit_set_attempts(), 0u);
+  EXPECT_GT(store.flash().erased_sectors(), 300u);
+  // The run must have reached a full store now and then.
+  EXPECT_GT(full_refusals, 0);
 }
 
 }  // namespace

@@ -107,9 +107,9 @@ TEST(Nvm3Space, FullStoreRefusesNewDataUntilSpaceIsFreed) {
   }
   EXPECT_EQ(status, ECODE_NVM3_ERR_STORAGE_FULL);
   const uint32_t stored = key - 0x87501;
-  // Live data may fill 8 of the 10 pages less room for one largest record:
-  // 7 * 4064 bytes, so 28 records of 1016 bytes.
-  EXPECT_EQ(stored, 28u);
+  // Live data may fill the 9 pages outside the reserve less room for one
+  // largest record: 8 * 4064 bytes, so 32 records of 1016 bytes.
+  EXPECT_EQ(stored, 32u);
   for (uint32_t k = 0x87501; k < key; ++k) {
     std::vector<uint8_t> back(value.size());
     ASSERT_EQ(nvm3_readData(h, k, back.data(), back.size()), ECODE_NVM3_OK);

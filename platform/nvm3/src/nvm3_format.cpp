@@ -47,16 +47,18 @@ uint32_t crc32_update(uint32_t crc, const void *data, size_t length) {
   return crc;
 }
 
-void encode_page_header(uint32_t seq, uint8_t out[kPageHeaderSize]) {
+void encode_page_header(uint32_t seq, PageKind kind, uint8_t out[kPageHeaderSize]) {
   put32(out, kPageMagic);
   put32(out + 4, seq);
-  put32(out + 8, kPageFormat);
+  put32(out + 8, static_cast<uint32_t>(kind));
   put32(out + 12, crc_of(out, 12));
 }
 
-uint32_t decode_page_header(const uint8_t in[kPageHeaderSize]) {
-  if (get32(in) != kPageMagic || get32(in + 8) != kPageFormat) return 0;
-  if (get32(in + 12) != crc_of(in, 12)) return 0;
+uint32_t decode_page_header(const uint8_t in[kPageHeaderSize], PageKind *kind) {
+  const uint32_t word = get32(in + 8);
+  if (get32(in) != kPageMagic || get32(in + 12) != crc_of(in, 12)) return 0;
+  if (word != static_cast<uint32_t>(PageKind::Log) && word != static_cast<uint32_t>(PageKind::Reclaim)) return 0;
+  *kind = static_cast<PageKind>(word);
   uint32_t seq = get32(in + 4);
   return seq == kPageUnusable ? 0 : seq;
 }

@@ -23,16 +23,19 @@
 // the next record starts behind the data. An erased header ends the page's
 // records; a valid header is never all 0xFF because `kind` never is.
 //
-// Space: live objects may fill the pages outside the reserve less one
-// largest record, so that every stored object can be rewritten even when
-// the store is full. Writes keep kReservePages erased pages back. When a
-// write needs a new page and none may be taken, the oldest page is
-// reclaimed: its live records are copied to the head of the log, a Retire
-// record for it is written and it is erased. The last 16 bytes of every
-// page are kept for that Retire record, so one reclamation never takes more
-// than one new page. Reclamation may use the reserve; keeping two pages
-// (not one) lets a reclamation cut short by the power finish after the next
-// open even when its first copies were lost.
+// Reclamation: when a write needs a new page and none may be taken, the
+// oldest page is reclaimed. A fresh page is opened as a Reclaim page, the
+// oldest page's live records are copied into it, then a Retire record for
+// the oldest page is written, and the oldest page is erased. A Reclaim page
+// counts only once its Retire record is there: if the power fails before,
+// the next open erases it and the store is as it was, so repeated cuts can
+// neither lose data nor use up erased pages. The copies always fit: records
+// end 16 bytes before the end of a page (room for the Retire record), so a
+// page's live records plus a Retire record fit in an empty page.
+//
+// Space: writes keep kReservePages erased pages back for reclamation. Live
+// objects may fill the other pages less room for one largest record, so
+// that every stored object can be rewritten even when the store is full.
 #pragma once
 
 #include <cstddef>
@@ -41,12 +44,16 @@
 namespace nvm3_internal {
 
 inline constexpr uint32_t kPageMagic = 0x334D564Eu;  // "NVM3" in flash order
-inline constexpr uint32_t kPageFormat = 1u;
+// The page header's third word: what the page is.
+enum class PageKind : uint32_t {
+  Log = 1,      // records in log order
+  Reclaim = 2,  // copies from the oldest page, valid once retired
+};
 inline constexpr uint32_t kPageHeaderSize = 16u;
 inline constexpr uint32_t kRecordHeaderSize = 16u;
 inline constexpr uint32_t kMinPageSize = 4096u;
 inline constexpr uint32_t kMinPages = 3u;
-inline constexpr uint32_t kReservePages = 2u;
+inline constexpr uint32_t kReservePages = 1u;
 // The end of every page kept for a Retire record (its footprint).
 inline constexpr uint32_t kRetireRoom = kRecordHeaderSize;
 
@@ -77,9 +84,9 @@ uint32_t crc32_update(uint32_t crc, const void *data, size_t length);
 inline constexpr uint32_t kCrc32Start = 0xFFFFFFFFu;
 inline uint32_t crc32_finish(uint32_t crc) { return crc ^ 0xFFFFFFFFu; }
 
-void encode_page_header(uint32_t seq, uint8_t out[kPageHeaderSize]);
-// The page's sequence number, or 0 when the header is not valid.
-uint32_t decode_page_header(const uint8_t in[kPageHeaderSize]);
+void encode_page_header(uint32_t seq, PageKind kind, uint8_t out[kPageHeaderSize]);
+// The page's sequence number and kind, or 0 when the header is not valid.
+uint32_t decode_page_header(const uint8_t in[kPageHeaderSize], PageKind *kind);
 
 void encode_record_header(const RecordHeader &header, uint8_t out[kRecordHeaderSize]);
 // True when the header's CRC and kind are valid.

@@ -130,9 +130,10 @@ uint32_t capacity(const nvm3_Handle_t *h) {
   return pages_bytes > rewrite_room ? pages_bytes - rewrite_room : 0;
 }
 
-// Starts a new active page. Writes keep the reserve; reclamation may use it.
-Ecode_t open_page(nvm3_Handle_t *h, bool for_reclaim) {
-  uint32_t reserve = for_reclaim ? 0 : kReservePages;
+// Starts a new active page. Writes keep the reserve; reclamation and
+// erase-all may use it.
+Ecode_t open_page(nvm3_Handle_t *h, PageKind kind, bool use_reserve) {
+  uint32_t reserve = use_reserve ? 0 : kReservePages;
   if (h->erasedPages <= reserve) return ECODE_NVM3_ERR_STORAGE_FULL;
   // Take the erased page that follows the active one, so that wear goes
   // round the region.
@@ -144,7 +145,7 @@ Ecode_t open_page(nvm3_Handle_t *h, bool for_reclaim) {
   }
   if (page == kNoPage) return ECODE_NVM3_ERR_STORAGE_FULL;
   uint8_t raw[kPageHeaderSize];
-  encode_page_header(h->lastSeq + 1, raw);
+  encode_page_header(h->lastSeq + 1, kind, raw);
   Ecode_t status = program(h, page_address(h, page), raw, sizeof raw);
   if (status != ECODE_NVM3_OK) return status;
   h->lastSeq += 1;
@@ -155,13 +156,15 @@ Ecode_t open_page(nvm3_Handle_t *h, bool for_reclaim) {
   return ECODE_NVM3_OK;
 }
 
-// Appends one record at the head of the log. Its data comes from `data`
-// or, when that is null, is copied from the record at `copy_from`.
+// Appends one record at the head of the log, in a new Log page when the
+// active page is full and `may_open_page`. Its data comes from `data` or,
+// when that is null, is copied from the record at `copy_from`.
 Ecode_t append(nvm3_Handle_t *h, const RecordHeader &header, const void *data, uint32_t copy_from,
-               bool for_reclaim, uint32_t *address_out) {
+               bool may_open_page, uint32_t *address_out) {
   uint32_t footprint = record_footprint(header.length);
   if (h->activePage == kNoPage || h->writeOffset + footprint > page_limit(h, header.kind)) {
-    Ecode_t status = open_page(h, for_reclaim);
+    if (!may_open_page) return ECODE_NVM3_ERR_STORAGE_FULL;
+    Ecode_t status = open_page(h, PageKind::Log, false);
     if (status != ECODE_NVM3_OK) return status;
   }
   uint32_t address = page_address(h, h->activePage) + h->writeOffset;
@@ -197,7 +200,7 @@ Ecode_t append_retire(nvm3_Handle_t *h, uint32_t through_seq) {
   RecordHeader retire = {through_seq, 0, RecordKind::Retire, crc32_finish(kCrc32Start)};
   uint32_t ignored = 0;
   static const uint8_t kNoData = 0;
-  return append(h, retire, &kNoData, 0, true, &ignored);
+  return append(h, retire, &kNoData, 0, false, &ignored);
 }
 
 uint32_t oldest_used_page(const nvm3_Handle_t *h) {
@@ -215,19 +218,21 @@ Ecode_t footprint_of(nvm3_Handle_t *h, uint32_t address, uint32_t *footprint) {
   return status;
 }
 
-// Scan pass: the highest page sequence that a Retire record has retired.
-Ecode_t find_retired(nvm3_Handle_t *h, uint32_t *retired) {
+// Scan pass: the highest page sequence that a Retire record has retired,
+// and which Reclaim pages were completed (hold a Retire record).
+Ecode_t find_retired(nvm3_Handle_t *h, bool *completed, uint32_t *retired) {
   *retired = 0;
   for (uint32_t page = 0; page < h->pageCount; ++page) {
+    completed[page] = false;
     if (!is_used(h, page)) continue;
     Step s;
     for (uint32_t offset = kPageHeaderSize;; offset = s.next) {
       Ecode_t status = step(h, page, offset, &s);
       if (status != ECODE_NVM3_OK) return status;
       if (s.what == Step::End) break;
-      if (s.what == Step::Record && s.intact && s.header.kind == RecordKind::Retire &&
-          s.header.key > *retired) {
-        *retired = s.header.key;
+      if (s.what == Step::Record && s.intact && s.header.kind == RecordKind::Retire) {
+        completed[page] = true;
+        if (s.header.key > *retired) *retired = s.header.key;
       }
     }
   }
@@ -288,20 +293,24 @@ Ecode_t log_scan(nvm3_Handle_t *h) {
   h->erasedPages = 0;
   h->needsRescan = true;  // until this scan has finished
 
+  PageKind kinds[NVM3_MAX_PAGES];
   for (uint32_t page = 0; page < h->pageCount; ++page) {
     uint8_t raw[kPageHeaderSize];
     Ecode_t status = read(h, page_address(h, page), raw, sizeof raw);
     if (status != ECODE_NVM3_OK) return status;
-    h->pageSeq[page] = decode_page_header(raw);
+    h->pageSeq[page] = decode_page_header(raw, &kinds[page]);
     if (h->pageSeq[page] > h->lastSeq) h->lastSeq = h->pageSeq[page];
   }
+  bool completed[NVM3_MAX_PAGES];
   uint32_t retired = 0;
-  Ecode_t status = find_retired(h, &retired);
+  Ecode_t status = find_retired(h, completed, &retired);
   if (status != ECODE_NVM3_OK) return status;
   if (retired > h->lastSeq) h->lastSeq = retired;
 
   for (uint32_t page = 0; page < h->pageCount; ++page) {
-    if (h->pageSeq[page] > retired) continue;
+    const bool unfinished = h->pageSeq[page] != kPageErased && kinds[page] == PageKind::Reclaim &&
+                            !completed[page];
+    if (h->pageSeq[page] > retired && !unfinished) continue;
     bool erased = false;
     if (h->pageSeq[page] == kPageErased) {
       status = page_is_erased(h, page, 0, &erased);
@@ -310,7 +319,7 @@ Ecode_t log_scan(nvm3_Handle_t *h) {
     if (erased) {
       ++h->erasedPages;
     } else {
-      // Retired, half erased, or not ours.
+      // Retired, an unfinished reclamation, half erased, or not ours.
       status = erase_page(h, page);
       if (status != ECODE_NVM3_OK) return status;
     }
@@ -347,14 +356,11 @@ bool log_reclaim_needed(const nvm3_Handle_t *h) { return h->erasedPages <= kRese
 Ecode_t log_reclaim_oldest(nvm3_Handle_t *h) {
   uint32_t victim = oldest_used_page(h);
   if (victim == kNoPage) return ECODE_NVM3_ERR_STORAGE_FULL;
-  if (victim == h->activePage) {
-    // Copies must land in a newer page than the one they leave.
-    Ecode_t status = open_page(h, true);
-    if (status != ECODE_NVM3_OK) return status;
-  }
+  Ecode_t status = open_page(h, PageKind::Reclaim, true);
+  if (status != ECODE_NVM3_OK) return status;
   Step s;
   for (uint32_t offset = kPageHeaderSize;; offset = s.next) {
-    Ecode_t status = step(h, victim, offset, &s);
+    status = step(h, victim, offset, &s);
     if (status != ECODE_NVM3_OK) return status;
     if (s.what == Step::End) break;
     if (s.what != Step::Record || !s.intact || !holds_object(s.header.kind)) continue;
@@ -362,12 +368,19 @@ Ecode_t log_reclaim_oldest(nvm3_Handle_t *h) {
     nvm3_IndexEntry_t *entry = index_find(h, s.header.key);
     if (entry == nullptr || entry->address != source) continue;  // superseded
     uint32_t copy = 0;
-    status = append(h, s.header, nullptr, source, true, &copy);
-    if (status != ECODE_NVM3_OK) return status;
-    index_find(h, s.header.key)->address = copy;
+    status = append(h, s.header, nullptr, source, false, &copy);
+    if (status != ECODE_NVM3_OK) {
+      // The index may point at copies in the unfinished page.
+      h->needsRescan = true;
+      return status;
+    }
+    entry->address = copy;
   }
-  Ecode_t status = append_retire(h, h->pageSeq[victim]);
-  if (status != ECODE_NVM3_OK) return status;
+  status = append_retire(h, h->pageSeq[victim]);
+  if (status != ECODE_NVM3_OK) {
+    h->needsRescan = true;
+    return status;
+  }
   return erase_page(h, victim);
 }
 
@@ -384,7 +397,7 @@ Ecode_t log_write(nvm3_Handle_t *h, nvm3_ObjectKey_t key, RecordKind kind, const
     if (entry == nullptr && index_full(h)) return ECODE_NVM3_ERR_STORAGE_FULL;
     if (h->liveBytes - old_footprint + footprint > capacity(h)) return ECODE_NVM3_ERR_STORAGE_FULL;
   }
-  // A reclamation never takes more pages than it frees, and the oldest pages
+  // A reclamation takes one page and frees one, and the oldest pages
   // may be wholly live (data that never changes): one turn round the region
   // reaches the pages with dead records, or shows that the record cannot
   // fit. The price of reclaiming oldest first is that long-lived data is
@@ -403,7 +416,7 @@ Ecode_t log_write(nvm3_Handle_t *h, nvm3_ObjectKey_t key, RecordKind kind, const
   uint32_t crc = crc32_finish(crc32_update(kCrc32Start, data, length));
   RecordHeader header = {key, static_cast<uint16_t>(length), kind, crc};
   uint32_t address = 0;
-  Ecode_t status = append(h, header, data, 0, false, &address);
+  Ecode_t status = append(h, header, data, 0, true, &address);
   if (status != ECODE_NVM3_OK) return status;
   if (holds_object(kind)) {
     index_put(h, key, address);  // cannot fail: checked above
@@ -420,14 +433,14 @@ Ecode_t log_erase_all(nvm3_Handle_t *h) {
     // One Retire record in a fresh page kills every older page at once; the
     // scan then erases them.
     uint32_t through = h->lastSeq;
-    Ecode_t status = open_page(h, true);
+    Ecode_t status = open_page(h, PageKind::Log, true);
     if (status == ECODE_NVM3_OK) status = append_retire(h, through);
     if (status != ECODE_NVM3_OK) return status;
     return log_scan(h);
   }
-  // No page to hold the Retire record (only after power cuts in a
-  // reclamation of a nearly full store): erase oldest first, so that a cut
-  // leaves the newest records rather than older ones.
+  // No page to hold the Retire record (only when erases have failed and
+  // left pages unusable): erase oldest first, so that a cut leaves the
+  // newest records rather than older ones.
   for (uint32_t page = oldest_used_page(h); page != kNoPage; page = oldest_used_page(h)) {
     Ecode_t status = erase_page(h, page);
     if (status != ECODE_NVM3_OK) return status;
