@@ -312,8 +312,8 @@ static inline uint32_t siwx917_bus_gate_mask(uint32_t id) {
 #define SIWX917_EGPIO_PIN_OUT_OFF(pin) ((uint32_t)(pin) * 0x10u + 0x4u)  /* bit 0: output level */
 #define SIWX917_EGPIO_PIN_IN_OFF(pin) ((uint32_t)(pin) * 0x10u + 0x8u)   /* bit 0: input level (read only) */
 #define SIWX917_EGPIO_CFG_MODE_Msk 0xFu      /* alternate function, 0 = GPIO */
-#define SIWX917_EGPIO_CFG_OUT_EN (1u << 4)   /* output driver on */
-#define SIWX917_EGPIO_CFG_OPEN_DRAIN (1u << 5)
+#define SIWX917_EGPIO_CFG_OUT_EN (1u << 4)   /* output: push-pull or open drain, in any function */
+#define SIWX917_EGPIO_CFG_OPEN_DRAIN (1u << 5) /* with OUT_EN: open drain */
 #define SIWX917_EGPIO_CFG_PULL_Pos 6u        /* 0 none, 1 up, 2 down (ULP pins) */
 #define SIWX917_EGPIO_CFG_PULL_Msk (0x3u << 6)
 #define SIWX917_EGPIO_CFG_SPEED_HIGH (1u << 8)

@@ -19,9 +19,4 @@ void HpPads::write32(uint32_t offset, uint32_t value) {
   pins_.configure(pin, c);
 }
 
-uint32_t PadSelect::value(uint32_t address) const {
-  uint32_t offset = address - SIWX917_PAD_SELECT_BASE;
-  return offset < kWindow ? regs_[offset / 4] : 0;
-}
-
 }  // namespace vchip::siwx917

@@ -32,7 +32,6 @@ class Egpio final : public RegisterDevice {
   Egpio(Domain domain, CoreLink &core, PinBank &pins, std::function<bool()> clocked);
 
   uint32_t slot_status(unsigned slot) const { return slots_[slot].status; }
-  uint32_t slot_ctrl(unsigned slot) const { return slots_[slot].ctrl; }
 
  protected:
   uint32_t read32(uint32_t offset) override;

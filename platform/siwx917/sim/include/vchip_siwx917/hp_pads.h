@@ -33,7 +33,6 @@ class HpPads final : public RegisterDevice {
 class PadSelect final : public RegisterDevice {
  public:
   static constexpr uint32_t kWindow = 0x100;
-  uint32_t value(uint32_t address) const;
 
  protected:
   uint32_t read32(uint32_t offset) override { return regs_[offset / 4]; }
