@@ -170,4 +170,25 @@ TEST(Nvm3Space, FlashFailuresAreReportedAndLeaveTheOldValue) {
   EXPECT_EQ(store.flash().bit_set_attempts(), 0u);
 }
 
+TEST(Nvm3Space, FlashFailureDuringAReclamationLosesNothing) {
+  Store store;
+  ASSERT_EQ(store.open(), ECODE_NVM3_OK);
+  nvm3_Handle_t *h = store.handle();
+  const std::vector<uint8_t> big = pattern(1500, 7);
+  ASSERT_EQ(nvm3_writeData(h, 0x87200, "kept", 4), ECODE_NVM3_OK);
+  // Fill the region until the next large write has to reclaim.
+  while (!nvm3_repackNeeded(h)) ASSERT_EQ(nvm3_writeData(h, 0x87201, big.data(), big.size()), ECODE_NVM3_OK);
+  ASSERT_EQ(nvm3_writeData(h, 0x87201, big.data(), big.size()), ECODE_NVM3_OK);
+
+  store.flash().fail_next(FlashOperation::Read, 1);  // the reclamation's first read
+  EXPECT_EQ(nvm3_writeData(h, 0x87202, big.data(), big.size()), ECODE_NVM3_ERR_READ_FAILED);
+  ASSERT_EQ(nvm3_writeData(h, 0x87203, "after", 5), ECODE_NVM3_OK);
+  ASSERT_EQ(nvm3_writeData(h, 0x87202, big.data(), big.size()), ECODE_NVM3_OK);
+  const std::vector<uint32_t> keys = {0x87200, 0x87201, 0x87202, 0x87203};
+  const Contents written = read_contents(h, keys);
+  EXPECT_EQ(written.at(0x87203), (Object{false, {'a', 'f', 't', 'e', 'r'}}));
+  ASSERT_EQ(store.restart(), ECODE_NVM3_OK);
+  EXPECT_EQ(read_contents(h, keys), written);
+}
+
 }  // namespace

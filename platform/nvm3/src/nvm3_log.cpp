@@ -110,8 +110,8 @@ Ecode_t step(nvm3_Handle_t *h, uint32_t page, uint32_t offset, Step *out) {
 bool holds_object(RecordKind kind) { return kind == RecordKind::Data || kind == RecordKind::Counter; }
 
 // Where records of `kind` must end in a page. The last kRetireRoom bytes
-// are kept for a Retire record, so that a reclamation never needs a second
-// page: the live records it copies fit in one page with room to spare.
+// are kept for a Retire record, so that the live records of any page and a
+// Retire record always fit in one empty page.
 uint32_t page_limit(const nvm3_Handle_t *h, RecordKind kind) {
   return kind == RecordKind::Retire ? h->pageSize : h->pageSize - kRetireRoom;
 }
@@ -201,6 +201,25 @@ Ecode_t append_retire(nvm3_Handle_t *h, uint32_t through_seq) {
   uint32_t ignored = 0;
   static const uint8_t kNoData = 0;
   return append(h, retire, &kNoData, 0, false, &ignored);
+}
+
+// Copies the records of `victim` that the index points at into the active
+// (Reclaim) page, and points the index at the copies.
+Ecode_t copy_live_records(nvm3_Handle_t *h, uint32_t victim) {
+  Step s;
+  for (uint32_t offset = kPageHeaderSize;; offset = s.next) {
+    Ecode_t status = step(h, victim, offset, &s);
+    if (status != ECODE_NVM3_OK) return status;
+    if (s.what == Step::End) return ECODE_NVM3_OK;
+    if (s.what != Step::Record || !s.intact || !holds_object(s.header.kind)) continue;
+    uint32_t source = page_address(h, victim) + offset;
+    nvm3_IndexEntry_t *entry = index_find(h, s.header.key);
+    if (entry == nullptr || entry->address != source) continue;  // superseded
+    uint32_t copy = 0;
+    status = append(h, s.header, nullptr, source, false, &copy);
+    if (status != ECODE_NVM3_OK) return status;
+    entry->address = copy;
+  }
 }
 
 uint32_t oldest_used_page(const nvm3_Handle_t *h) {
@@ -358,26 +377,11 @@ Ecode_t log_reclaim_oldest(nvm3_Handle_t *h) {
   if (victim == kNoPage) return ECODE_NVM3_ERR_STORAGE_FULL;
   Ecode_t status = open_page(h, PageKind::Reclaim, true);
   if (status != ECODE_NVM3_OK) return status;
-  Step s;
-  for (uint32_t offset = kPageHeaderSize;; offset = s.next) {
-    status = step(h, victim, offset, &s);
-    if (status != ECODE_NVM3_OK) return status;
-    if (s.what == Step::End) break;
-    if (s.what != Step::Record || !s.intact || !holds_object(s.header.kind)) continue;
-    uint32_t source = page_address(h, victim) + offset;
-    nvm3_IndexEntry_t *entry = index_find(h, s.header.key);
-    if (entry == nullptr || entry->address != source) continue;  // superseded
-    uint32_t copy = 0;
-    status = append(h, s.header, nullptr, source, false, &copy);
-    if (status != ECODE_NVM3_OK) {
-      // The index may point at copies in the unfinished page.
-      h->needsRescan = true;
-      return status;
-    }
-    entry->address = copy;
-  }
-  status = append_retire(h, h->pageSeq[victim]);
+  status = copy_live_records(h, victim);
+  if (status == ECODE_NVM3_OK) status = append_retire(h, h->pageSeq[victim]);
   if (status != ECODE_NVM3_OK) {
+    // The unfinished Reclaim page must take no more records, and the index
+    // may point at copies in it: the scan erases it and starts over.
     h->needsRescan = true;
     return status;
   }
