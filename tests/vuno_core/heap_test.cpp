@@ -3,6 +3,8 @@
 // every step.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <map>
 #include <random>
@@ -72,6 +74,8 @@ struct CostCase {
   size_t request;
   size_t cost;
 };
+
+void PrintTo(const CostCase &c, std::ostream *os) { *os << "bytes " << c.request; }
 
 class HeapCost : public ::testing::TestWithParam<CostCase> {};
 
@@ -197,6 +201,9 @@ struct FatalCase {
   void (*misuse)();
   const char *reason;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const FatalCase &c, std::ostream *os) { *os << c.name; }
 
 class HeapFatal : public ::testing::TestWithParam<FatalCase> {};
 

@@ -2,6 +2,8 @@
 // locking, and delays measured in virtual ticks and virtual time.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "FreeRTOS.h"
 #include "cm4.h"
 #include "support/sim_run.h"
@@ -40,6 +42,9 @@ struct ContextCase {
   bool from_isr, kernel_running;
   uint32_t isrm, basepri_inside, primask_inside, basepri_after, primask_after;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const ContextCase &c, std::ostream *os) { *os << c.name; }
 
 void nothing() {}
 void mask() { cm4_disable_irq(); }
@@ -194,6 +199,8 @@ struct DelayCase {
   uint32_t ticks;
 };
 
+void PrintTo(const DelayCase &c, std::ostream *os) { *os << "ms " << c.ms; }
+
 class DelayMs : public ::testing::TestWithParam<DelayCase> {};
 
 TEST_P(DelayMs, InAThreadSleepsOneTickMore) {
@@ -240,6 +247,9 @@ struct FatalCase {
   const char *name;
   void (*misuse)();
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const FatalCase &c, std::ostream *os) { *os << c.name; }
 
 class KernelFatal : public ::testing::TestWithParam<FatalCase> {};
 

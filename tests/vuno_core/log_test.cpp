@@ -3,6 +3,8 @@
 // names.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "support/log_capture.h"
@@ -17,6 +19,8 @@ struct LineCase {
   VunoLogLevel level;
   const char *prefix;  // colour and letter
 };
+
+void PrintTo(const LineCase &c, std::ostream *os) { *os << "level " << c.level; }
 
 class LogLine : public ::testing::TestWithParam<LineCase> {};
 

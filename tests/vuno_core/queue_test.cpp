@@ -4,6 +4,8 @@
 // of the event loop's item hook, with fake items placed in the links.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -80,6 +82,9 @@ struct QueueCase {
   bool null_message;
   VunoStatus expected;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const QueueCase &c, std::ostream *os) { *os << c.name; }
 
 class MessageQueueErrors : public ::testing::TestWithParam<QueueCase> {};
 
@@ -228,6 +233,9 @@ struct FatalCase {
   void (*misuse)();
   const char *reason;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const FatalCase &c, std::ostream *os) { *os << c.name; }
 
 class QueueFatal : public ::testing::TestWithParam<FatalCase> {};
 

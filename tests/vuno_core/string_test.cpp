@@ -2,6 +2,8 @@
 // randomised model test, and the fatal misuses.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <random>
 #include <string>
 
@@ -209,6 +211,9 @@ struct FatalCase {
   void (*misuse)(VunoString *);
   const char *reason;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const FatalCase &c, std::ostream *os) { *os << c.name; }
 
 class VunoStringFatal : public ::testing::TestWithParam<FatalCase> {};
 

@@ -2,6 +2,8 @@
 // from an interrupt, contention with a second thread, and the fatal misuses.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "cm4.h"
@@ -251,6 +253,9 @@ struct FatalCase {
   void (*misuse)();
   const char *reason;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const FatalCase &c, std::ostream *os) { *os << c.name; }
 
 class SyncFatal : public ::testing::TestWithParam<FatalCase> {};
 

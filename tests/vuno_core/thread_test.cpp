@@ -3,6 +3,8 @@
 // back-pressure, and the fatal misuses.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -401,6 +403,9 @@ struct FatalCase {
   void (*misuse)();
   const char *reason;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const FatalCase &c, std::ostream *os) { *os << c.name; }
 
 class ThreadFatal : public ::testing::TestWithParam<FatalCase> {};
 

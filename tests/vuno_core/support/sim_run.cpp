@@ -25,9 +25,10 @@ void set_up_runtime() {
   vuno_thread_init();
 }
 
-void init_entry(void *) { vuno_thread_scrub(); }
+// Task entries on even addresses (see thread_body in the runtime).
+__attribute__((aligned(2))) void init_entry(void *) { vuno_thread_scrub(); }
 
-void test_entry(void *) {
+__attribute__((aligned(2))) void test_entry(void *) {
   (*current_body)();
   vTaskEndScheduler();
 }
