@@ -1,4 +1,4 @@
-// The core's special registers as the runtime uses them (not public): thin
+// The core's status and mask registers as the runtime uses them (not public): thin
 // names over the Cortex-M4 intrinsics (cm4.h).
 #pragma once
 

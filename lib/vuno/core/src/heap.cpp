@@ -329,7 +329,7 @@ size_t memmgr_heap_get_thread_memory(void *thread_id) {
 
 bool memmgr_heap_is_initialised(void) { return heap_region != nullptr; }
 
-// Test introspection (heap_internal.h).
+// Read-only views for the tests (heap_internal.h).
 const BlockLink_t *memmgr_heap_debug_free_list_head(void) { return &xStart; }
 const BlockLink_t *memmgr_heap_debug_end_marker(void) { return pxEnd; }
 

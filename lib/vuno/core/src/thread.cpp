@@ -485,5 +485,5 @@ void vApplicationGetTimerTaskMemory(StaticTask_t **tcb, StackType_t **stack, uin
 
 }  // extern "C"
 
-// Test introspection (thread_internal.h).
+// Read-only view for the tests (thread_internal.h).
 extern "C" VunoMessageQueue *vuno_thread_debug_scrub_queue(void) { return vuno_thread_scrub_message_queue; }
