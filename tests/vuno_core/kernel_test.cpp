@@ -14,6 +14,15 @@
 
 namespace {
 
+// Runs `body` in a task and checks that it leaves the heap as it found it.
+sim::Result run_balanced(const std::function<void()> &body) {
+  return sim::run_in_task([&] {
+    const size_t start = memmgr_get_free_heap();
+    body();
+    EXPECT_EQ(memmgr_get_free_heap(), start);
+  });
+}
+
 struct CriticalObservation {
   __VunoCriticalInfo info;
   uint32_t basepri_inside;
@@ -79,7 +88,7 @@ TEST_P(CriticalSection, EntersAndLeavesByTheContext) {
       observe();
     }
   };
-  const sim::Result result = c.before_scheduler ? sim::run_before_scheduler(body) : sim::run_in_task(body);
+  const sim::Result result = c.before_scheduler ? sim::run_before_scheduler(body) : run_balanced(body);
   ASSERT_FALSE(result.halted) << result.reason;
   EXPECT_EQ(seen.info.from_isr, c.from_isr);
   EXPECT_EQ(seen.info.kernel_running, c.kernel_running);
@@ -114,7 +123,7 @@ TEST(KernelContext, IrqOrMaskedCountsPrimaskOnlyAfterStart) {
     running_before = vuno_kernel_is_running();
   });
   ASSERT_FALSE(result.halted) << result.reason;
-  result = sim::run_in_task([&] {
+  result = run_balanced([&] {
     thread_plain = vuno_kernel_is_irq_or_masked();
     running_in_thread = vuno_kernel_is_running();
     cm4_disable_irq();
@@ -140,7 +149,7 @@ TEST(KernelContext, IrqOrMaskedCountsPrimaskOnlyAfterStart) {
 }
 
 TEST(KernelLock, NestsAndRestores) {
-  const sim::Result result = sim::run_in_task([] {
+  const sim::Result result = run_balanced([] {
     EXPECT_EQ(vuno_kernel_lock(), 0);
     EXPECT_EQ(vuno_kernel_lock(), 1);
     EXPECT_EQ(vuno_kernel_restore_lock(7), -1);
@@ -153,7 +162,7 @@ TEST(KernelLock, NestsAndRestores) {
 // lock, lock, restore(1), restore(0) must leave the scheduler running: the
 // inner restore keeps the state, it does not add a suspension.
 TEST(KernelLock, InnerRestoreOfOneDoesNotSuspendForGood) {
-  const sim::Result result = sim::run_in_task([] {
+  const sim::Result result = run_balanced([] {
     const int32_t outer = vuno_kernel_lock();
     const int32_t inner = vuno_kernel_lock();
     EXPECT_EQ(vuno_kernel_restore_lock(inner), 1);
@@ -179,7 +188,7 @@ TEST(KernelLock, BeforeStartBothCallsAnswerMinusOne) {
 }
 
 TEST(KernelTime, TickIsAMillisecond) {
-  const sim::Result result = sim::run_in_task([] {
+  const sim::Result result = run_balanced([] {
     EXPECT_EQ(vuno_kernel_get_tick_frequency(), 1000u);
     EXPECT_EQ(vuno_ms_to_ticks(1234), 1234u);
     const uint32_t before = vuno_get_tick();
@@ -206,7 +215,7 @@ class DelayMs : public ::testing::TestWithParam<DelayCase> {};
 TEST_P(DelayMs, InAThreadSleepsOneTickMore) {
   const DelayCase c = GetParam();
   uint32_t slept = 0;
-  const sim::Result result = sim::run_in_task([&] {
+  const sim::Result result = run_balanced([&] {
     vuno_delay_tick(1);  // start on a tick boundary
     const uint32_t before = xTaskGetTickCount();
     vuno_delay_ms(c.ms);
@@ -224,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DelayMs,
 
 TEST(KernelTime, DelayMsSpinsInAnInterruptAndReturnsAtOnceBeforeStartForZero) {
   uint64_t spun_ns = 0, zero_ns = 1;
-  sim::Result result = sim::run_in_task([&] {
+  sim::Result result = run_balanced([&] {
     sim::run_in_interrupt([&] {
       const uint64_t start = vcore_now_ns();
       vuno_delay_ms(5);
