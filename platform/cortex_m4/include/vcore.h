@@ -175,9 +175,11 @@ void vcore_finish(int code);
 int vcore_finish_code(void);
 
 // Livelock: when the simulation runs (it is not idle waiting) but reaches
-// no simulation point for this much host time, the running context's name
-// is reported on stderr ("vcore: livelock: ...") and the process exits with
-// VCORE_LIVELOCK_EXIT_CODE, since the looping code cannot be stopped.
+// no simulation point, or lets no virtual time pass (a loop of kernel calls
+// that only time could end: in fast mode code takes no time), for this much
+// host time, the running context's name is reported on stderr ("vcore:
+// livelock: ...") and the process exits with VCORE_LIVELOCK_EXIT_CODE,
+// since the looping code cannot be stopped.
 // 0 disables. Default 10000 ms, or the environment's VCORE_LIVELOCK_MS.
 #define VCORE_LIVELOCK_EXIT_CODE 86
 void vcore_set_livelock_timeout_ms(uint32_t ms);

@@ -303,23 +303,29 @@ vcore_run_result vcore_run(void (*entry)(void *argument), void *argument) {
   // host time. Counting samples (not wall time) keeps a debugger's pause
   // from looking like a livelock.
   constexpr uint32_t kSampleMs = 50;
+  // Two ways to be stuck: no simulation point at all (a tight loop), or
+  // simulation points without virtual time ever passing (a loop of kernel
+  // calls waiting for something only time would bring).
   uint32_t last = progress.load();
-  uint32_t still = 0;
+  uint64_t last_time = __atomic_load_n(&core().now_ns, __ATOMIC_RELAXED);
+  uint32_t still = 0, stalled = 0;
   std::unique_lock<std::mutex> lock(run_mutex);
   while (!run_done) {
     run_cv.wait_for(lock, std::chrono::milliseconds(kSampleMs));
     if (run_done) break;
-    uint32_t now = progress.load();
-    if (now != last || idle_waiting.load() || livelock_ms == 0) {
-      last = now;
-      still = 0;
-      continue;
-    }
-    if (++still * kSampleMs >= livelock_ms) {
+    const uint32_t now = progress.load();
+    const uint64_t time = __atomic_load_n(&core().now_ns, __ATOMIC_RELAXED);
+    const bool idle = idle_waiting.load() || livelock_ms == 0;
+    still = (now != last || idle) ? 0 : still + 1;
+    stalled = (time != last_time || idle) ? 0 : stalled + 1;
+    last = now;
+    last_time = time;
+    if (still * kSampleMs >= livelock_ms || stalled * kSampleMs >= livelock_ms) {
       vcore_context *ctx = running.load();
-      std::fprintf(stderr,
-                   "vcore: livelock: \"%s\" reached no simulation point for %u ms (at virtual time %llu ns)\n",
-                   ctx ? ctx->name.c_str() : "?", (unsigned)livelock_ms, (unsigned long long)core().now_ns);
+      std::fprintf(stderr, "vcore: livelock: \"%s\" %s for %u ms (at virtual time %llu ns)\n",
+                   ctx ? ctx->name.c_str() : "?",
+                   still ? "reached no simulation point" : "kept running without virtual time passing",
+                   (unsigned)livelock_ms, (unsigned long long)time);
       std::fflush(stderr);
       std::fflush(stdout);
       _exit(VCORE_LIVELOCK_EXIT_CODE);

@@ -141,10 +141,14 @@ TaskHandle_t xTaskGetIdleTaskHandle(void);
 // The task's name (null: the calling task).
 char *pcTaskGetName(TaskHandle_t task);
 
-// Words of the task's stack never used. In the simulation the task's code
-// runs on a host stack of its own, so the firmware stack buffer keeps its
-// fill pattern apart from the initial exception frame that task creation
-// writes at its top: the mark is the depth minus 17 words for every task.
+// Words of the task's stack never used (the fill pattern still intact,
+// counted from the bottom). In the simulation the task's code runs on a
+// host stack of its own, so the firmware stack buffer keeps its fill below
+// the initial exception frame that task creation writes at its top: the
+// mark stays at the depth minus 10 or 11 words (alignment of the top, the
+// hardware's free word, PC/LR/xPSR/R0 and EXC_RETURN; R1-R3, R12 and
+// R4-R11 are not written) for the task's whole life. It does not track the
+// code's real stack use.
 UBaseType_t uxTaskGetStackHighWaterMark(TaskHandle_t task);
 
 // Thread-local slots 0 .. configNUM_THREAD_LOCAL_STORAGE_POINTERS-1.

@@ -1,0 +1,186 @@
+// Interrupts on the virtual core: masking by PRIMASK and BASEPRI, nesting
+// by priority, handler context, switches requested from handlers, and the
+// core registers the firmware programs.
+#include <gtest/gtest.h>
+
+#include "device_test.h"
+#include "scheduler_support.h"
+
+using namespace sched_test;
+
+namespace {
+
+enum class Mask { None, Basepri, Primask, KernelCritical };
+
+struct MaskCase {
+  Mask mask;
+  unsigned level;      // NVIC level of the line (0..63)
+  bool runs_masked;    // taken while the mask is still on
+};
+
+class Masking : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(Masking, PendingLineWaitsForTheUnmaskUnlessMoreUrgentThanTheMask) {
+  const MaskCase c = GetParam();
+  Log log;
+  auto r = device_test::run([&] {
+    set_irq(kIrqA, c.level, [&] { log.push_back("isr"); });
+    switch (c.mask) {
+      case Mask::None: break;
+      case Mask::Basepri: cm4_set_basepri(configMAX_SYSCALL_INTERRUPT_PRIORITY); break;
+      case Mask::Primask: cm4_disable_irq(); break;
+      case Mask::KernelCritical: taskENTER_CRITICAL(); break;
+    }
+    raise_irq(kIrqA);
+    (void)mmio_read32(CM4_SCB_ICSR);  // a register access is a simulation point too
+    log.push_back("masked");
+    switch (c.mask) {
+      case Mask::None: break;
+      case Mask::Basepri: cm4_set_basepri(0); break;
+      case Mask::Primask: cm4_enable_irq(); break;
+      case Mask::KernelCritical: taskEXIT_CRITICAL(); break;
+    }
+    log.push_back("unmasked");
+  });
+  EXPECT_FALSE(r.halted) << r.halt_reason;
+  if (c.runs_masked) {
+    EXPECT_EQ(log, (Log{"isr", "masked", "unmasked"}));
+  } else {
+    EXPECT_EQ(log, (Log{"masked", "isr", "unmasked"}));
+  }
+}
+
+// BASEPRI 0x14 is level 5: levels 0..4 stay unmasked, 5 and less urgent wait.
+INSTANTIATE_TEST_SUITE_P(Table, Masking,
+                         ::testing::Values(MaskCase{Mask::None, 20, true}, MaskCase{Mask::Basepri, 5, false},
+                                           MaskCase{Mask::Basepri, 63, false}, MaskCase{Mask::Basepri, 4, true},
+                                           MaskCase{Mask::Basepri, 0, true}, MaskCase{Mask::KernelCritical, 6, false},
+                                           MaskCase{Mask::KernelCritical, 2, true}, MaskCase{Mask::Primask, 0, false},
+                                           MaskCase{Mask::Primask, 40, false}));
+
+struct NestCase {
+  unsigned level_a, level_b;  // A runs first and raises B
+  bool nested;               // B runs inside A
+};
+
+class Nesting : public ::testing::TestWithParam<NestCase> {};
+
+TEST_P(Nesting, OnlyAMoreUrgentLinePreemptsARunningHandler) {
+  const NestCase c = GetParam();
+  Log log;
+  auto r = device_test::run([&] {
+    set_irq(kIrqB, c.level_b, [&] {
+      log.push_back("B ipsr " + std::to_string(cm4_get_ipsr()));
+    });
+    set_irq(kIrqA, c.level_a, [&] {
+      log.push_back("A in");
+      raise_irq(kIrqB);
+      log.push_back("A out");
+    });
+    raise_irq(kIrqA);
+    log.push_back("thread ipsr " + std::to_string(cm4_get_ipsr()));
+  });
+  EXPECT_FALSE(r.halted) << r.halt_reason;
+  const std::string b = "B ipsr " + std::to_string(16 + kIrqB);
+  if (c.nested) {
+    EXPECT_EQ(log, (Log{"A in", b, "A out", "thread ipsr 0"}));
+  } else {
+    EXPECT_EQ(log, (Log{"A in", "A out", b, "thread ipsr 0"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Nesting,
+                         ::testing::Values(NestCase{10, 6, true}, NestCase{6, 10, false}, NestCase{8, 8, false}));
+
+TEST(HandlerContext, CurrentTaskIsTheInterruptedOneAndASwitchWaitsForTheHandlerEnd) {
+  Tasks tasks;
+  Log log;
+  TaskHandle_t seen_current = nullptr;
+  auto r = device_test::run([&] {
+    TaskHandle_t high = tasks.spawn("High", 12, [&] {
+      ulTaskNotifyTake(pdTRUE, portMAX_DELAY);
+      log.push_back("high");
+    });
+    set_irq(kIrqA, 10, [&] {
+      seen_current = xTaskGetCurrentTaskHandle();
+      BaseType_t woken = pdFALSE;
+      vTaskNotifyGiveFromISR(high, &woken);
+      EXPECT_EQ(woken, pdTRUE);
+      portYIELD_FROM_ISR(woken);
+      log.push_back("isr end");
+    });
+    raise_irq(kIrqA);
+    log.push_back("body");
+  });
+  EXPECT_FALSE(r.halted) << r.halt_reason;
+  EXPECT_EQ(log, (Log{"isr end", "high", "body"}));
+  EXPECT_NE(seen_current, nullptr);
+  EXPECT_STREQ(pcTaskGetName(seen_current), "TestMain");
+}
+
+TEST(HandlerContext, CriticalSectionFromIsrRestoresTheExactBasepri) {
+  std::vector<uint32_t> seen;
+  auto r = device_test::run([&] {
+    set_irq(kIrqA, 3, [&] {  // unmasked by the kernel: runs inside the section below
+      UBaseType_t outer = taskENTER_CRITICAL_FROM_ISR();
+      seen.push_back(outer);
+      seen.push_back(cm4_get_basepri());
+      taskEXIT_CRITICAL_FROM_ISR(outer);
+      seen.push_back(cm4_get_basepri());
+    });
+    cm4_set_basepri(0x40);
+    raise_irq(kIrqA);
+    cm4_set_basepri(0);
+  });
+  EXPECT_FALSE(r.halted) << r.halt_reason;
+  EXPECT_EQ(seen, (std::vector<uint32_t>{0x40, configMAX_SYSCALL_INTERRUPT_PRIORITY, 0x40}));
+}
+
+TEST(CoreRegisters, PrioritiesEnablesAndSystemHandlersReadBackAsProgrammed) {
+  auto r = device_test::run([&] {
+    cm4_nvic_set_priority(33, 10);
+    EXPECT_EQ(mmio_read8(CM4_NVIC_IPR(33)), 10u << 2);
+    EXPECT_EQ(cm4_nvic_get_priority(33), 10u);
+    cm4_nvic_enable(33);
+    EXPECT_TRUE(vcore_irq_is_enabled(33));
+    EXPECT_EQ(mmio_read32(CM4_NVIC_ISER(1)) & (1u << 1), 1u << 1);
+    cm4_nvic_disable(33);
+    EXPECT_FALSE(vcore_irq_is_enabled(33));
+    // PendSV and SysTick were put at the lowest priority by the kernel.
+    EXPECT_EQ(mmio_read32(CM4_SCB_SHPR3) >> 16, 0xFCFCu);
+    mmio_write32(CM4_SCB_SHCSR, CM4_SCB_SHCSR_BUSFAULTENA);
+    EXPECT_EQ(mmio_read32(CM4_SCB_SHCSR) & CM4_SCB_SHCSR_BUSFAULTENA, CM4_SCB_SHCSR_BUSFAULTENA);
+    EXPECT_EQ(mmio_read32(CM4_SYSTICK_LOAD), 179999u);
+    EXPECT_EQ(mmio_read32(CM4_SCB_ICSR) & CM4_SCB_ICSR_VECTACTIVE_MASK, 0u);
+  });
+  EXPECT_FALSE(r.halted) << r.halt_reason;
+}
+
+TEST(CoreRegisters, CycleCounterRunsAtTheCoreClockOnceEnabled) {
+  uint32_t frozen = 1, per_ms = 0;
+  auto r = device_test::run([&] {
+    frozen = mmio_read32(CM4_DWT_CYCCNT);  // not enabled yet
+    mmio_write32(CM4_DEMCR, CM4_DEMCR_TRCENA);
+    mmio_write32(CM4_DWT_CYCCNT, 0);
+    mmio_write32(CM4_DWT_CTRL, CM4_DWT_CTRL_CYCCNTENA);
+    const uint32_t c0 = mmio_read32(CM4_DWT_CYCCNT);
+    vTaskDelay(1);
+    per_ms = mmio_read32(CM4_DWT_CYCCNT) - c0;
+  });
+  EXPECT_FALSE(r.halted) << r.halt_reason;
+  EXPECT_EQ(frozen, 0u);
+  // A tick is 180000 cycles; the delay started a little after a tick.
+  EXPECT_GT(per_ms, 170000u);
+  EXPECT_LE(per_ms, 180000u);
+}
+
+TEST(Faults, UnclaimedBusFaultEscalatesToHardFaultAndHalts) {
+  auto r = device_test::run([&] {
+    vcore_fault(VCORE_EXC_BUSFAULT, CM4_SCB_CFSR_PRECISERR | CM4_SCB_CFSR_BFARVALID, 0x40001234u);
+    ADD_FAILURE() << "a fault handler that halts never returns";
+  });
+  EXPECT_TRUE(r.halted);
+  EXPECT_EQ(r.halt_reason, "HardFault");
+}
+
+}  // namespace
