@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "event_groups.h"
 #include "objects_support.h"
 #include "timers.h"
 
@@ -20,6 +21,7 @@ struct RecordingTimer {
     auto *self = static_cast<RecordingTimer *>(pvTimerGetTimerID(timer));
     self->ticks.push_back(xTaskGetTickCount());
     self->task = pcTaskGetName(nullptr);
+    self->priority = uxTaskPriorityGet(nullptr);
     if (self->log != nullptr) self->log->push_back(self->label);
   }
 
@@ -28,6 +30,7 @@ struct RecordingTimer {
   TimerHandle_t handle;
   std::vector<TickType_t> ticks;
   std::string task;
+  UBaseType_t priority = 0;
   Log *log = nullptr;
 };
 
@@ -49,7 +52,8 @@ TEST(Timer, OneShotFiresOnceOnTheTimerServiceAndGoesDormant) {
     ASSERT_EQ(xTimerChangePeriod(t.handle, 50, portMAX_DELAY), pdPASS);
     vTaskDelay(200);
     EXPECT_EQ(t.ticks, (std::vector<TickType_t>{start + 50}));
-    EXPECT_EQ(t.task, configTIMER_SERVICE_TASK_NAME);
+    EXPECT_EQ(t.task, "TimersSrv");
+    EXPECT_EQ(t.priority, 30u);
     ASSERT_EQ(xTimerDelete(t.handle, portMAX_DELAY), pdPASS);
     flush();
   });
@@ -141,6 +145,29 @@ TEST(Timer, ExpiryIsServedBeforeACommandOfTheSameTick) {
     });
     vTaskDelay(40);
     EXPECT_EQ(t.ticks, (std::vector<TickType_t>{start + 20}));
+  });
+}
+
+// The wait the core runtime's timer flush makes: a group on the waiter's
+// stack, set by a call pended on the timer service with the scheduler
+// suspended, so the waiter (which may outrank the service) runs only after
+// the set has finished with the group it then deletes.
+TEST(Timer, PendedSetOfAStackGroupReleasesAHigherPriorityWaiter) {
+  run([] {
+    EventBits_t result = 0;
+    spawn("flusher", configTIMER_TASK_PRIORITY + 1, [&] {
+      StaticEventGroup_t block{};
+      EventGroupHandle_t g = xEventGroupCreateStatic(&block);
+      auto epilogue = [](void *group, uint32_t) {
+        vTaskSuspendAll();
+        xEventGroupSetBits(static_cast<EventGroupHandle_t>(group), 0x1);
+        xTaskResumeAll();
+      };
+      ASSERT_EQ(xTimerPendFunctionCall(epilogue, g, 0, portMAX_DELAY), pdPASS);
+      result = xEventGroupWaitBits(g, 0x1, pdFALSE, pdTRUE, portMAX_DELAY);
+      vEventGroupDelete(g);
+    });
+    EXPECT_EQ(result, 0x1u);
   });
 }
 
