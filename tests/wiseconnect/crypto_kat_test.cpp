@@ -207,6 +207,7 @@ TEST_F(NwpCryptoKatTest, AesRefusesWhatTheModeCannotTake) {
   const Bytes iv(16, 2);
   const Bytes block17(17, 3);
   const Bytes too_long(1408, 3);
+  const Bytes none;
   Bytes out(1408);
   struct Case {
     const char *name;
@@ -218,9 +219,9 @@ TEST_F(NwpCryptoKatTest, AesRefusesWhatTheModeCannotTake) {
        SL_STATUS_INVALID_PARAMETER},
       {"ECB 1408 bytes", aes_request(SL_SI91X_AES_ECB, SL_SI91X_AES_ENCRYPT, key, iv, too_long),
        SL_STATUS_INVALID_PARAMETER},
-      {"CBC without IV", aes_request(SL_SI91X_AES_CBC, SL_SI91X_AES_ENCRYPT, key, {}, iv),
+      {"CBC without IV", aes_request(SL_SI91X_AES_CBC, SL_SI91X_AES_ENCRYPT, key, none, iv),
        SL_STATUS_NULL_POINTER},
-      {"CTR without IV", aes_request(SL_SI91X_AES_CTR, SL_SI91X_AES_ENCRYPT, key, {}, iv),
+      {"CTR without IV", aes_request(SL_SI91X_AES_CTR, SL_SI91X_AES_ENCRYPT, key, none, iv),
        SL_STATUS_NULL_POINTER},
       {"mode 4", aes_request(4, SL_SI91X_AES_ENCRYPT, key, iv, iv), SL_STATUS_INVALID_PARAMETER},
       {"direction 3", aes_request(SL_SI91X_AES_ECB, 3, key, iv, iv), SL_STATUS_INVALID_PARAMETER},
@@ -228,9 +229,9 @@ TEST_F(NwpCryptoKatTest, AesRefusesWhatTheModeCannotTake) {
        SL_STATUS_INVALID_PARAMETER},
       {"CTR 17 bytes", aes_request(SL_SI91X_AES_CTR, SL_SI91X_AES_ENCRYPT, key, iv, block17),
        SL_STATUS_OK},
-      {"ECB without IV", aes_request(SL_SI91X_AES_ECB, SL_SI91X_AES_ENCRYPT, key, {}, iv),
+      {"ECB without IV", aes_request(SL_SI91X_AES_ECB, SL_SI91X_AES_ENCRYPT, key, none, iv),
        SL_STATUS_OK},
-      {"ECB 0 bytes", aes_request(SL_SI91X_AES_ECB, SL_SI91X_AES_ENCRYPT, key, {}, {}),
+      {"ECB 0 bytes", aes_request(SL_SI91X_AES_ECB, SL_SI91X_AES_ENCRYPT, key, none, none),
        SL_STATUS_OK},
   };
   for (Case &c : cases) {

@@ -116,6 +116,7 @@ TEST_F(NwpEcdsaTest, MalformedRequestsAreRefused) {
   Bytes off_curve = public_key;
   off_curve.back() ^= 0x01;
   const Bytes signature(8, 0);
+  const Bytes zero_scalar(32, 0);
   struct Case {
     const char *name;
     sl_si91x_ecdsa_config_t config;
@@ -124,7 +125,7 @@ TEST_F(NwpEcdsaTest, MalformedRequestsAreRefused) {
       {"P-224 key on P-256",
        sign_request(SL_SI91X_ECC_SECP256R1, SL_SI91X_ECDSA_SHA_256, kP224Key, message)},
       {"zero scalar",
-       sign_request(SL_SI91X_ECC_SECP256R1, SL_SI91X_ECDSA_SHA_256, Bytes(32, 0), message)},
+       sign_request(SL_SI91X_ECC_SECP256R1, SL_SI91X_ECDSA_SHA_256, zero_scalar, message)},
       {"unknown curve", sign_request(3, SL_SI91X_ECDSA_SHA_256, kP256Key, message)},
       {"unknown hash", sign_request(SL_SI91X_ECC_SECP256R1, 4, kP256Key, message)},
       {"point off the curve", verify_request(SL_SI91X_ECC_SECP256R1, SL_SI91X_ECDSA_SHA_256,
