@@ -17,6 +17,10 @@ struct MaskCase {
   unsigned level;      // NVIC level of the line (0..63)
   bool runs_masked;    // taken while the mask is still on
 };
+void PrintTo(const MaskCase &c, std::ostream *os) {
+  static const char *const names[] = {"none", "basepri", "primask", "kernel_critical"};
+  *os << names[(int)c.mask] << "_level_" << c.level;
+}
 
 class Masking : public ::testing::TestWithParam<MaskCase> {};
 
@@ -62,6 +66,7 @@ struct NestCase {
   unsigned level_a, level_b;  // A runs first and raises B
   bool nested;               // B runs inside A
 };
+void PrintTo(const NestCase &c, std::ostream *os) { *os << "a_" << c.level_a << "_b_" << c.level_b; }
 
 class Nesting : public ::testing::TestWithParam<NestCase> {};
 

@@ -18,6 +18,7 @@ struct DeleteCase {
   VictimState state;
   eTaskState observed;  // eTaskGetState just before the delete
 };
+void PrintTo(const DeleteCase &c, std::ostream *os) { *os << c.what; }
 
 class DeleteAndRestart : public ::testing::TestWithParam<DeleteCase> {};
 

@@ -18,6 +18,7 @@ struct NotifyCase {
   BaseType_t result;
   uint32_t value_after;
 };
+void PrintTo(const NotifyCase &c, std::ostream *os) { *os << c.what; }
 
 class NotifyAction : public ::testing::TestWithParam<NotifyCase> {};
 

@@ -16,6 +16,7 @@ struct OrderCase {
   std::vector<UBaseType_t> priorities;  // created in this order by the body (priority 20), which then sleeps
   std::vector<int> expected;            // indexes of the tasks in the order they first run
 };
+void PrintTo(const OrderCase &c, std::ostream *os) { *os << c.what; }
 
 class PreemptionOrder : public ::testing::TestWithParam<OrderCase> {};
 
@@ -168,6 +169,7 @@ TEST(Delay, LongIdleSkipsTicksInOneStep) {
 // --- Deferred switches ----------------------------------------------------------
 
 enum class Guard { CriticalSection, SchedulerSuspended };
+void PrintTo(Guard g, std::ostream *os) { *os << (g == Guard::CriticalSection ? "critical" : "suspended"); }
 
 class DeferredSwitch : public ::testing::TestWithParam<Guard> {};
 
@@ -273,6 +275,7 @@ struct TimeoutCase {
   BaseType_t timed_out;
   TickType_t left;
 };
+void PrintTo(const TimeoutCase &c, std::ostream *os) { *os << "wait_" << c.wait << "_pass_" << c.pass; }
 
 class TimeOut : public ::testing::TestWithParam<TimeoutCase> {};
 

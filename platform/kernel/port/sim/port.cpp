@@ -61,7 +61,7 @@ StackType_t *pxPortInitialiseStack(StackType_t *top, TaskFunction_t code, void *
   top--;  // the word the hardware keeps free on exception entry
   *top = kInitialXpsr;
   top--;
-  *top = reinterpret_cast<StackType_t>(code) & ~1u;
+  *top = reinterpret_cast<StackType_t>(code);  // the chip clears the Thumb bit; host code needs the exact address
   top--;
   *top = reinterpret_cast<StackType_t>(&prvTaskExitError);  // LR
   top -= 5;                                                  // R12, R3, R2, R1
