@@ -131,6 +131,25 @@ TEST(Timer, PendedCallsRunAfterEveryCommandQueuedBefore) {
   });
 }
 
+TEST(Timer, ExpiriesStayExactAcrossTheTickCountWrap) {
+  run([] {
+    // Nothing is delayed now, so the tick count may jump to just before
+    // the wrap, as tickless idle would move it.
+    const TickType_t start = 0xFFFFFFE6u;  // 26 ticks before the wrap
+    vTaskSuspendAll();
+    vTaskStepTick(start - xTaskGetTickCount());
+    xTaskResumeAll();
+    RecordingTimer periodic(pdTRUE), once(pdFALSE);
+    ASSERT_EQ(xTimerChangePeriod(periodic.handle, 20, portMAX_DELAY), pdPASS);
+    ASSERT_EQ(xTimerChangePeriod(once.handle, 30, portMAX_DELAY), pdPASS);
+    vTaskDelay(70);
+    EXPECT_EQ(periodic.ticks, (std::vector<TickType_t>{0xFFFFFFFAu, 14, 34}));
+    EXPECT_EQ(once.ticks, (std::vector<TickType_t>{4}));
+    ASSERT_EQ(xTimerDelete(periodic.handle, portMAX_DELAY), pdPASS);
+    flush();
+  });
+}
+
 // At the tick the timer falls due, a task that outranks the timer service
 // posts a stop first; the service still serves the expiry before it
 // applies the stop.
