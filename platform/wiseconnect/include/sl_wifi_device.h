@@ -49,7 +49,7 @@ typedef struct {
 
 typedef struct {
   uint8_t boot_option;
-  const sl_mac_address_t *mac_address;  // null: the network processor's own
+  const sl_mac_address_t *mac_address;  // null: the network processor's own (the only form in use)
   uint8_t band;
   uint8_t region_code;
   sl_si91x_boot_configuration_t boot_config;
