@@ -49,7 +49,9 @@ typedef struct {
 
 typedef struct {
   uint8_t boot_option;
-  const sl_mac_address_t *mac_address;  // null: the network processor's own (the only form in use)
+  // Null: the network processor's own address. A given address is not applied
+  // yet; the system always passes null.
+  const sl_mac_address_t *mac_address;
   uint8_t band;
   uint8_t region_code;
   sl_si91x_boot_configuration_t boot_config;
