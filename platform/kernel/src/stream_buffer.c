@@ -55,6 +55,7 @@ static size_t min_size(size_t a, size_t b) { return a < b ? a : b; }
 
 static size_t write_bytes(StreamBuffer_t *sb, const uint8_t *data, size_t length) {
   size_t count = min_size(length, spaces(sb));
+  if (count == 0) return 0;  // data may be null then
   size_t head = sb->head;
   size_t first = min_size(count, sb->length - head);
   memcpy(sb->storage + head, data, first);
@@ -67,6 +68,7 @@ static size_t write_bytes(StreamBuffer_t *sb, const uint8_t *data, size_t length
 
 static size_t read_bytes(StreamBuffer_t *sb, uint8_t *data, size_t length) {
   size_t count = min_size(length, bytes_in(sb));
+  if (count == 0) return 0;  // data may be null then
   size_t tail = sb->tail;
   size_t first = min_size(count, sb->length - tail);
   memcpy(data, sb->storage + tail, first);
