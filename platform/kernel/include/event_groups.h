@@ -58,7 +58,8 @@ EventBits_t xEventGroupGetBitsFromISR(EventGroupHandle_t group);
 BaseType_t xEventGroupSetBitsFromISR(EventGroupHandle_t group, EventBits_t bits, BaseType_t *woken);
 BaseType_t xEventGroupClearBitsFromISR(EventGroupHandle_t group, EventBits_t bits);
 
-// The deferred halves, run by the timer-service task. Not for direct use.
+// The deferred halves, run by the timer-service task (the plain set and
+// clear on the group). Not for direct use; not interrupt-safe.
 void vEventGroupSetBitsCallback(void *group, uint32_t bits);
 void vEventGroupClearBitsCallback(void *group, uint32_t bits);
 
