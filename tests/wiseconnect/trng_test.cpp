@@ -30,6 +30,23 @@ TEST_F(NwpTrngTest, DrawFillsExactlyTheBufferWithFreshBytes) {
             900);
 }
 
+TEST_F(NwpTrngTest, SameSeedGivesTheSameDraws) {
+  ASSERT_EQ(sl_si91x_trng_entropy(), SL_STATUS_OK);
+  ASSERT_EQ(sl_si91x_trng_program_key(kTrngKey, SL_SI91X_TRNG_KEY_WORDS), SL_STATUS_OK);
+  auto draw = [] {
+    uint32_t words[8] = {};
+    EXPECT_EQ(sl_si91x_trng_get_random_num(words, sizeof words), SL_STATUS_OK);
+    return Bytes(reinterpret_cast<uint8_t *>(words), reinterpret_cast<uint8_t *>(words) + sizeof words);
+  };
+  nwp_sim_seed_random(42);
+  const Bytes first = draw();
+  nwp_sim_seed_random(43);
+  const Bytes other = draw();
+  nwp_sim_seed_random(42);
+  EXPECT_EQ(draw(), first);
+  EXPECT_NE(other, first);
+}
+
 TEST_F(NwpTrngTest, RetryStatusForTheGivenNumberOfDraws) {
   nwp_sim_inject_fault(NwpCommand::TrngRandom, SL_STATUS_TRNG_DUPLICATE_ENTROPY, 3);
   uint32_t words[4] = {};

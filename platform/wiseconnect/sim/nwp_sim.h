@@ -41,6 +41,11 @@ NwpSimConfig nwp_sim_default_config();
 // the default key-encryption key, and no faults.
 void nwp_sim_reset();
 
+// Restarts the NWP's random generator (the TRNG and mbedTLS's draws) from
+// `seed`; the same seed gives the same numbers. nwp_sim_reset leaves the
+// generator where it is.
+void nwp_sim_seed_random(uint64_t seed);
+
 // Replaces the configuration; takes effect at once.
 void nwp_sim_configure(const NwpSimConfig &config);
 
