@@ -17,10 +17,13 @@ class Baton {
  public:
   static constexpr uint32_t kGo = 1;
   static constexpr uint32_t kKill = 2;
+  static constexpr int kDefaultSpins = 4000;
+
+  explicit Baton(int spins = kDefaultSpins) : spins_(spins) {}
 
   // Blocks until given; returns kGo or kKill. A kill stays set.
   uint32_t wait() {
-    for (int i = 0; i < kSpins; i++) {
+    for (int i = 0; i < spins_; i++) {
       uint32_t v = word_.load(std::memory_order_acquire);
       if (v == kGo || v == kKill) return take(v);
       __builtin_ia32_pause();
@@ -43,13 +46,13 @@ class Baton {
  private:
   static constexpr uint32_t kIdle = 0;
   static constexpr uint32_t kAsleep = 3;
-  static constexpr int kSpins = 4000;
 
   uint32_t take(uint32_t v) {
     if (v == kGo) word_.store(kIdle, std::memory_order_relaxed);
     return v;
   }
 
+  const int spins_;
   std::atomic<uint32_t> word_{kIdle};
 };
 

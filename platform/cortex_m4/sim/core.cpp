@@ -44,24 +44,22 @@ int execution_priority() {
   return p;
 }
 
-bool is_enabled(unsigned exception) {
-  // System exceptions are always enabled; the configurable faults are
-  // escalated by vcore_fault before they get here.
-  return exception < 16 || core().enabled[exception];
-}
-
 // The pending, enabled exception with the most urgent priority (lowest
 // number wins a tie), or 0.
 unsigned best_pending() {
   Core &c = core();
   unsigned best = 0;
   int best_priority = INT_MAX;
-  for (unsigned e = 2; e < VCORE_EXC_COUNT; e++) {
-    if (!c.pending[e] || !is_enabled(e)) continue;
-    int p = priority_of(e);
-    if (p < best_priority) {
-      best = e;
-      best_priority = p;
+  for (unsigned w = 0; w < 4; w++) {
+    uint32_t bits = c.pending_bits[w] & c.enabled_bits[w];
+    while (bits) {
+      const unsigned e = w * 32 + (unsigned)__builtin_ctz(bits);
+      bits &= bits - 1;
+      const int p = priority_of(e);
+      if (p < best_priority) {
+        best = e;
+        best_priority = p;
+      }
     }
   }
   return best;
@@ -91,10 +89,25 @@ void set_pending(unsigned exception, bool pending) {
   Core &c = core();
   if (exception >= VCORE_EXC_COUNT || c.pending[exception] == pending) return;
   c.pending[exception] = pending;
-  if (pending)
+  if (pending) {
     c.pending_count++;
-  else
+    c.pending_bits[exception / 32] |= 1u << (exception % 32);
+  } else {
     c.pending_count--;
+    c.pending_bits[exception / 32] &= ~(1u << (exception % 32));
+  }
+}
+
+// Device lines only: system exceptions are always enabled (the
+// configurable faults are escalated by vcore_fault before they pend).
+void set_enabled(unsigned exception, bool enabled) {
+  Core &c = core();
+  if (exception < 16 || exception >= VCORE_EXC_COUNT) return;
+  c.enabled[exception] = enabled;
+  if (enabled)
+    c.enabled_bits[exception / 32] |= 1u << (exception % 32);
+  else
+    c.enabled_bits[exception / 32] &= ~(1u << (exception % 32));
 }
 
 bool has_takeable_interrupt() {
@@ -124,6 +137,9 @@ void reset_exceptions() {
   c.active_stack.clear();
   c.active_stack.reserve(32);
   c.pending_count = 0;
+  std::memset(c.pending_bits, 0, sizeof c.pending_bits);
+  std::memset(c.enabled_bits, 0, sizeof c.enabled_bits);
+  c.enabled_bits[0] = 0xFFFFu;
   c.prigroup = 0;
   c.vtor = c.scr = c.shcsr = c.cfsr = c.hfsr = c.mmfar = c.bfar = c.cpacr = c.dhcsr = c.demcr = 0;
   c.ccr = 0x200;
@@ -269,8 +285,8 @@ class SystemControlSpace : public vchip::BusDevice {
       for (unsigned i = 0; i < 32; i++) {
         unsigned irq = w * 32 + i;
         if (!(value & (1u << i)) || irq >= VCORE_IRQ_COUNT) continue;
-        if (offset == 0x100 + 4 * w) c.enabled[16 + irq] = true;
-        if (offset == 0x180 + 4 * w) c.enabled[16 + irq] = false;
+        if (offset == 0x100 + 4 * w) set_enabled(16 + irq, true);
+        if (offset == 0x180 + 4 * w) set_enabled(16 + irq, false);
         if (offset == 0x200 + 4 * w) set_pending(16 + irq, true);
         if (offset == 0x280 + 4 * w) set_pending(16 + irq, false);
       }
@@ -327,7 +343,8 @@ extern "C" {
 
 void vcore_sim_point(void) {
   Core &c = core();
-  progress.fetch_add(1, std::memory_order_relaxed);
+  // One writer at a time (the running context): no read-modify-write needed.
+  progress.store(progress.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   if (halt_requested.load(std::memory_order_relaxed)) {
     if (vcore_context_current()) park_forever();
     return;

@@ -37,6 +37,10 @@ struct Core {
   // the context switched in pops the PendSV the other one pushed.
   std::vector<uint8_t> active_stack;
   uint32_t pending_count = 0;  // pending exceptions (enabled or not)
+  // The same as bit sets, so that finding the most urgent candidate looks
+  // at pending exceptions only. System exceptions count as enabled.
+  uint32_t pending_bits[4] = {};
+  uint32_t enabled_bits[4] = {0xFFFFu, 0, 0, 0};
   uint32_t prigroup = 0;
 
   // System control registers the firmware reads or writes.
@@ -79,6 +83,7 @@ Core &core();
 // Defined in core.cpp.
 void take_interrupts();
 void set_pending(unsigned exception, bool pending);
+void set_enabled(unsigned exception, bool enabled);
 bool has_takeable_interrupt();
 void map_core_registers();
 void reset_exceptions();

@@ -1,0 +1,193 @@
+// Scheduler costs on the virtual core, each against the host's floor for a
+// thread hand-off (two bare host threads passing a baton, the primitive the
+// simulation's context switch is built on):
+//   - a task switch, as a notification ping-pong between two tasks;
+//   - an uncontended notify and wait (two kernel calls, no switch);
+//   - an interrupt that wakes a task;
+//   - one hour of virtual idle time with a 5-second periodic task.
+// Each figure is printed with its ratio to the floor (counter x_floor).
+// Goals: switch <= 1.2 x floor, kernel call < 0.3 us, the idle hour < 1 s.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "../../platform/cortex_m4/sim/baton.h"
+#include "cm4.h"
+#include "device_test.h"
+#include "task.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ns_since(Clock::time_point start, uint64_t operations) {
+  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / (double)operations;
+}
+
+// Nanoseconds per one-way hand-off between two host threads. With spins 0
+// the waiter always sleeps in the kernel (the futex floor).
+double host_floor_ns(uint64_t round_trips, int spins = vcore_sim::Baton::kDefaultSpins) {
+  vcore_sim::Baton ping(spins), pong(spins);
+  std::thread partner([&] {
+    for (uint64_t i = 0; i < round_trips; i++) {
+      ping.wait();
+      pong.give();
+    }
+  });
+  const auto start = Clock::now();
+  for (uint64_t i = 0; i < round_trips; i++) {
+    ping.give();
+    pong.wait();
+  }
+  const double ns = ns_since(start, 2 * round_trips);
+  partner.join();
+  return ns;
+}
+
+double floor_ns() {
+  static const double floor = host_floor_ns(200000);
+  return floor;
+}
+
+void report(benchmark::State &state, double ns_per_op) {
+  state.counters["ns_per_op"] = ns_per_op;
+  state.counters["floor_ns"] = floor_ns();
+  state.counters["x_floor"] = ns_per_op / floor_ns();
+}
+
+void BM_HostThreadHandOff(benchmark::State &state) {
+  double ns = 0;
+  for (auto _ : state) ns = host_floor_ns((uint64_t)state.range(0));
+  report(state, ns);
+}
+BENCHMARK(BM_HostThreadHandOff)->Arg(100000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same hand-off when the waiter sleeps at once (no spinning): what a
+// thread switch costs when the host scheduler has to run the other thread.
+void BM_HostThreadHandOffSleeping(benchmark::State &state) {
+  double ns = 0;
+  for (auto _ : state) ns = host_floor_ns((uint64_t)state.range(0), 0);
+  report(state, ns);
+}
+BENCHMARK(BM_HostThreadHandOffSleeping)->Arg(20000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+StaticTask_t partner_tcb;
+StackType_t partner_stack[512];
+
+// Two tasks at the same priority bounce one notification: every hand-over
+// is one context switch (PendSV, kernel selection, host hand-off).
+void BM_TaskSwitchNotifyPingPong(benchmark::State &state) {
+  const uint64_t round_trips = (uint64_t)state.range(0);
+  double ns = 0;
+  for (auto _ : state) {
+    device_test::run([&] {
+      static TaskHandle_t body;
+      static uint64_t n;
+      body = xTaskGetCurrentTaskHandle();
+      n = round_trips;
+      TaskHandle_t partner = xTaskCreateStatic(
+          [](void *) {
+            for (uint64_t i = 0; i < n; i++) {
+              ulTaskNotifyTake(pdTRUE, portMAX_DELAY);
+              xTaskNotifyGive(body);
+            }
+            vTaskDelete(nullptr);
+          },
+          "Partner", 512, nullptr, 11, partner_stack, &partner_tcb);
+      vTaskPrioritySet(partner, 10);
+      const auto start = Clock::now();
+      for (uint64_t i = 0; i < round_trips; i++) {
+        xTaskNotifyGive(partner);
+        ulTaskNotifyTake(pdTRUE, portMAX_DELAY);
+      }
+      ns = ns_since(start, 2 * round_trips);
+    });
+  }
+  report(state, ns);
+}
+BENCHMARK(BM_TaskSwitchNotifyPingPong)->Arg(100000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// One task notifies itself and takes the notification: two kernel calls,
+// each with its critical section and simulation point, no switch.
+void BM_UncontendedNotifyAndWait(benchmark::State &state) {
+  const uint64_t pairs = (uint64_t)state.range(0);
+  double ns = 0;
+  for (auto _ : state) {
+    device_test::run([&] {
+      TaskHandle_t self = xTaskGetCurrentTaskHandle();
+      const auto start = Clock::now();
+      for (uint64_t i = 0; i < pairs; i++) {
+        xTaskNotifyGive(self);
+        (void)ulTaskNotifyTake(pdTRUE, 0);
+      }
+      ns = ns_since(start, 2 * pairs);  // per kernel call
+    });
+  }
+  report(state, ns);
+}
+BENCHMARK(BM_UncontendedNotifyAndWait)->Arg(1000000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+TaskHandle_t irq_waiter;
+extern "C" void IRQ030_Handler(void) {
+  BaseType_t woken = pdFALSE;
+  vTaskNotifyGiveFromISR(irq_waiter, &woken);
+  portYIELD_FROM_ISR(woken);
+}
+
+// A lower task raises a device line; the handler wakes the waiting task,
+// which runs at the handler's end and waits again (two switches).
+void BM_InterruptWakesTask(benchmark::State &state) {
+  const uint64_t wakes = (uint64_t)state.range(0);
+  double ns = 0;
+  for (auto _ : state) {
+    device_test::run([&] {
+      static uint64_t n;
+      n = wakes;
+      cm4_nvic_set_priority(30, 8);
+      cm4_nvic_enable(30);
+      irq_waiter = xTaskCreateStatic(
+          [](void *) {
+            for (uint64_t i = 0; i < n; i++) ulTaskNotifyTake(pdTRUE, portMAX_DELAY);
+            vTaskDelete(nullptr);
+          },
+          "Waiter", 512, nullptr, 12, partner_stack, &partner_tcb);
+      const auto start = Clock::now();
+      for (uint64_t i = 0; i < wakes; i++) {
+        vcore_irq_set_pending(30);
+        cm4_dsb();
+      }
+      ns = ns_since(start, wakes);
+    });
+  }
+  report(state, ns);
+}
+BENCHMARK(BM_InterruptWakesTask)->Arg(100000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// An hour of virtual time in which one task wakes every 5 s: tickless idle
+// must skip the ticks in between.
+void BM_IdleHourWithPeriodicTask(benchmark::State &state) {
+  double wall_ms = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    device_test::run([] {
+      TickType_t last = xTaskGetTickCount();
+      for (int i = 0; i < 3600 / 5; i++) xTaskDelayUntil(&last, 5000);
+    });
+    wall_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  }
+  state.counters["wall_ms_per_virtual_hour"] = wall_ms;
+  state.counters["x_floor"] = wall_ms * 1e6 / floor_ns();
+}
+BENCHMARK(BM_IdleHourWithPeriodicTask)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  std::printf("host floor for one thread hand-off: %.0f ns\n", floor_ns());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
