@@ -1,0 +1,82 @@
+// Time modes and outside input: input posted from a host thread enters at
+// a simulation point, stamped in virtual time; real mode keeps virtual
+// time behind the host clock and still runs the same code.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "device_test.h"
+#include "scheduler_support.h"
+
+using namespace sched_test;
+
+namespace {
+
+class OutsideInput : public ::testing::TestWithParam<vcore_time_mode> {};
+
+TEST_P(OutsideInput, WakesAnIdleCoreThroughTheInbox) {
+  uint64_t blocked_at = 0, woke_at = 0, host_ns_at_wake = 0;
+  std::thread outside;
+  device_test::Options o;
+  o.time_mode = GetParam();
+  o.setup = [&] {
+    vcore_set_halt_on_deadlock(false);  // input will come
+    outside = std::thread([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      vcore_inbox_post([](void *) { vcore_irq_set_pending(kIrqA); }, nullptr);
+    });
+  };
+  const auto host_start = std::chrono::steady_clock::now();
+  auto r = device_test::run(
+      [&] {
+        TaskHandle_t self = xTaskGetCurrentTaskHandle();
+        static TaskHandle_t waiter;
+        waiter = self;
+        set_irq(kIrqA, 8, [] {
+          BaseType_t woken = pdFALSE;
+          vTaskNotifyGiveFromISR(waiter, &woken);
+          portYIELD_FROM_ISR(woken);
+        });
+        blocked_at = vcore_now_ns();
+        EXPECT_EQ(ulTaskNotifyTake(pdTRUE, portMAX_DELAY), 1u);
+        woke_at = vcore_now_ns();
+        host_ns_at_wake = (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::steady_clock::now() - host_start)
+                              .count();
+      },
+      o);
+  outside.join();
+  EXPECT_FALSE(r.halted) << r.halt_reason;
+  if (GetParam() == VCORE_TIME_FAST) {
+    // No task waited for a time: time stood still until the input came.
+    EXPECT_EQ(woke_at, blocked_at);
+  } else {
+    // Virtual time follows the host clock but is never ahead of it.
+    EXPECT_GT(woke_at, blocked_at);
+    EXPECT_LE(woke_at, host_ns_at_wake);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, OutsideInput, ::testing::Values(VCORE_TIME_FAST, VCORE_TIME_REAL),
+                         [](const ::testing::TestParamInfo<vcore_time_mode> &i) {
+                           return std::string(i.param == VCORE_TIME_FAST ? "fast" : "real");
+                         });
+
+TEST(RealTime, DelaysCountTicksAsInFastMode) {
+  TickType_t elapsed = 0;
+  device_test::Options o;
+  o.time_mode = VCORE_TIME_REAL;
+  auto r = device_test::run(
+      [&] {
+        const TickType_t t0 = xTaskGetTickCount();
+        vTaskDelay(3);
+        elapsed = xTaskGetTickCount() - t0;
+      },
+      o);
+  EXPECT_FALSE(r.halted) << r.halt_reason;
+  EXPECT_EQ(elapsed, 3u);
+  EXPECT_GE(r.end_ns, 3000000u);
+}
+
+}  // namespace
