@@ -10,6 +10,7 @@
 // the chip would start the task from, and the context starts the task
 // from that frame's PC and R0.
 #include <cstdio>
+#include <cstdlib>
 
 #include "FreeRTOS.h"
 #include "cm4.h"
@@ -141,6 +142,12 @@ void xPortPendSVHandler(void) {
 void PendSV_Handler(void) { xPortPendSVHandler(); }
 
 BaseType_t xPortStartScheduler(void) {
+  if (vcore_context_current() == nullptr) {
+    // Firmware must run inside the simulation (vcore_run), where the
+    // starting context can hand the core to the first task and stop.
+    std::fprintf(stderr, "kernel: vTaskStartScheduler called outside the simulation; boot through vcore_run\n");
+    std::abort();
+  }
   // PendSV and SysTick at the lowest priority, so a switch never preempts
   // an interrupt handler.
   mmio_write32(CM4_SCB_SHPR3, mmio_read32(CM4_SCB_SHPR3) | 0xFFFF0000u);
