@@ -1,4 +1,4 @@
-// Shared pieces of the NVM3 tests: the lock hooks the firmware would
+// Shared helpers of the NVM3 tests: the lock hooks the firmware would
 // supply, a store on a flash model of the default region, and helpers to
 // read a store's contents.
 #pragma once

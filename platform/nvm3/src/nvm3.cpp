@@ -7,6 +7,7 @@
 #include "nvm3_index.h"
 #include "nvm3_lock.h"
 #include "nvm3_log.h"
+#include "nvm3_page.h"
 
 using namespace nvm3_internal;
 
@@ -64,7 +65,7 @@ Ecode_t find_object(nvm3_Handle_t *h, nvm3_ObjectKey_t key, uint32_t *address, R
   nvm3_IndexEntry_t *entry = index_find(h, key);
   if (entry == nullptr) return ECODE_NVM3_ERR_KEY_NOT_FOUND;
   *address = entry->address;
-  return log_read_header(h, entry->address, header);
+  return read_record_header(h, entry->address, header);
 }
 
 Ecode_t read_counter(nvm3_Handle_t *h, nvm3_ObjectKey_t key, uint32_t *value) {
@@ -74,7 +75,7 @@ Ecode_t read_counter(nvm3_Handle_t *h, nvm3_ObjectKey_t key, uint32_t *value) {
   if (status != ECODE_NVM3_OK) return status;
   if (header.kind != RecordKind::Counter) return ECODE_NVM3_ERR_OBJECT_IS_NOT_A_COUNTER;
   uint8_t raw[4];
-  status = log_read_data(h, address, 0, raw, sizeof raw);
+  status = read_record_data(h, address, 0, raw, sizeof raw);
   if (status != ECODE_NVM3_OK) return status;
   *value = static_cast<uint32_t>(raw[0]) | static_cast<uint32_t>(raw[1]) << 8 |
            static_cast<uint32_t>(raw[2]) << 16 | static_cast<uint32_t>(raw[3]) << 24;
@@ -142,7 +143,7 @@ Ecode_t nvm3_readPartialData(nvm3_Handle_t *h, nvm3_ObjectKey_t key, void *value
   if (status != ECODE_NVM3_OK) return status;
   if (header.kind != RecordKind::Data) return ECODE_NVM3_ERR_OBJECT_IS_NOT_DATA;
   if (ofs > header.length || len > header.length - ofs) return ECODE_NVM3_ERR_READ_DATA_SIZE;
-  return log_read_data(h, address, static_cast<uint32_t>(ofs), value, static_cast<uint32_t>(len));
+  return read_record_data(h, address, static_cast<uint32_t>(ofs), value, static_cast<uint32_t>(len));
 }
 
 Ecode_t nvm3_readData(nvm3_Handle_t *h, nvm3_ObjectKey_t key, void *value, size_t len) {

@@ -19,12 +19,6 @@ Ecode_t log_scan(nvm3_Handle_t *h);
 Ecode_t log_write(nvm3_Handle_t *h, nvm3_ObjectKey_t key, RecordKind kind, const void *data,
                   uint32_t length);
 
-// Reads the header of the record at `address`.
-Ecode_t log_read_header(nvm3_Handle_t *h, uint32_t address, RecordHeader *header);
-// Reads `length` data bytes from `offset` of the record at `address`.
-Ecode_t log_read_data(nvm3_Handle_t *h, uint32_t address, uint32_t offset, void *data,
-                      uint32_t length);
-
 bool log_reclaim_needed(const nvm3_Handle_t *h);
 Ecode_t log_reclaim_oldest(nvm3_Handle_t *h);
 
