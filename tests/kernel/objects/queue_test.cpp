@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "cm4.h"
 #include "objects_support.h"
 #include "queue.h"
 
@@ -27,7 +28,9 @@ struct QueueFixture {
 };
 
 enum class Op { Send, Receive };
-enum class Context { Task, Isr };
+// Isr: in an interrupt; Masked: in a task with interrupts masked (PRIMASK),
+// where callers also use the FromISR forms.
+enum class Context { Task, Isr, Masked };
 
 struct QueueCase {
   const char *name;
@@ -63,11 +66,20 @@ TEST_P(QueueSemantics, ResultCountAndTime) {
       result = c.op == Op::Send ? xQueueSend(f.queue, &item, c.ticks) : xQueueReceive(f.queue, &item, c.ticks);
       count = uxQueueMessagesWaiting(f.queue);
     } else {
-      in_isr([&](BaseType_t *woken) {
+      auto from_isr = [&](BaseType_t *woken) {
         result = c.op == Op::Send ? xQueueSendFromISR(f.queue, &item, woken)
                                   : xQueueReceiveFromISR(f.queue, &item, woken);
         count = uxQueueMessagesWaitingFromISR(f.queue);
-      });
+      };
+      if (context == Context::Isr) {
+        in_isr(from_isr);
+      } else {
+        BaseType_t woken = pdFALSE;
+        cm4_disable_irq();
+        from_isr(&woken);
+        cm4_enable_irq();
+        portYIELD_FROM_ISR(woken);
+      }
     }
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(count, c.count_after);
@@ -96,6 +108,9 @@ INSTANTIATE_TEST_SUITE_P(Task, QueueSemantics, ::testing::Combine(::testing::Val
                          case_name);
 INSTANTIATE_TEST_SUITE_P(Isr, QueueSemantics,
                          ::testing::Combine(::testing::ValuesIn(rows_without_wait()), ::testing::Values(Context::Isr)),
+                         case_name);
+INSTANTIATE_TEST_SUITE_P(Masked, QueueSemantics,
+                         ::testing::Combine(::testing::ValuesIn(rows_without_wait()), ::testing::Values(Context::Masked)),
                          case_name);
 
 TEST(Queue, KeepsFifoOrderAcrossTheRingsEnd) {
