@@ -199,7 +199,7 @@ TEST(Nvm3PowerCut, RandomOperationsWithRandomCuts) {
     } else if (choice < 99) {
       const uint32_t count = uint32_t(round);
       expected[key] = Object{true, {uint8_t(count), uint8_t(count >> 8), 0, 0}};
-      operation = [&] { return nvm3_writeCounter(store.handle(), key, count); };
+      operation = [&, count] { return nvm3_writeCounter(store.handle(), key, count); };
     } else {
       for (auto &entry : expected) entry.second = std::nullopt;
       operation = [&] { return nvm3_eraseAll(store.handle()); };
