@@ -33,9 +33,19 @@ void task_entry(void *parameter) {
   vTaskDelete(nullptr);
 }
 
+// Every run starts on a reset core, so no helper task of an earlier run is
+// alive: their slots are free again.
+void free_all_slots() {
+  for (TaskSlot &slot : slots) {
+    slot.used = false;
+    slot.fn = nullptr;
+  }
+}
+
 }  // namespace
 
 void run(std::function<void()> body) {
+  free_all_slots();
   device_test::Result r = device_test::run(std::move(body));
   EXPECT_FALSE(r.halted) << r.halt_reason;
   // Every helper task ran to its end: the kernel is back to the tasks it began with.
@@ -43,6 +53,7 @@ void run(std::function<void()> body) {
 }
 
 std::string run_until_halt(std::function<void()> body) {
+  free_all_slots();
   device_test::Result r = device_test::run(std::move(body));
   return r.halted ? r.halt_reason : std::string();
 }
