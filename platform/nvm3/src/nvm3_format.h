@@ -5,6 +5,8 @@
 // sequence order and a page is never written again until it is erased.
 // Records follow the page header, 4-byte aligned:
 //
+//   page header (16 bytes):   magic u32, sequence u32, PageKind u32,
+//                             header CRC u32 (over bytes 0-11)
 //   record header (16 bytes): key u32, length u16, kind u8, 0 u8,
 //                             data CRC u32, header CRC u32 (over bytes 0-11)
 //   data (length bytes), then erased padding to the next multiple of 4
@@ -32,6 +34,9 @@
 // neither lose data nor use up erased pages. The copies always fit: records
 // end 16 bytes before the end of a page (room for the Retire record), so a
 // page's live records plus a Retire record fit in an empty page.
+//
+// Erase-all opens a fresh page holding one Retire record for every page
+// before it, then erases them: a cut leaves all objects or none.
 //
 // Space: writes keep kReservePages erased pages back for reclamation. Live
 // objects may fill the other pages less room for one largest record, so
