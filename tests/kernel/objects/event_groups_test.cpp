@@ -76,6 +76,27 @@ TEST(EventGroup, WaitForAllWakesOnlyWhenEveryBitIsSet) {
   });
 }
 
+// Callers may set and clear inside their own critical section; a waiter it
+// wakes runs once that section ends.
+TEST(EventGroup, SetInsideACriticalSectionWakesTheWaiterAtItsEnd) {
+  run([] {
+    StaticEventGroup_t block;
+    EventGroupHandle_t g = xEventGroupCreateStatic(&block);
+    Log log;
+    spawn("waiter", kBodyPriority + 1, [&] {
+      xEventGroupWaitBits(g, 0x1, pdTRUE, pdFALSE, portMAX_DELAY);
+      log.push_back("waiter");
+    });
+    taskENTER_CRITICAL();
+    EXPECT_EQ(xEventGroupSetBits(g, 0x3), 0x2u);
+    EXPECT_EQ(xEventGroupClearBits(g, 0x2), 0x2u);
+    log.push_back("section ends");
+    taskEXIT_CRITICAL();
+    EXPECT_EQ(log, (Log{"section ends", "waiter"}));
+    vEventGroupDelete(g);
+  });
+}
+
 TEST(EventGroup, DeleteReleasesWaitersWithNoBits) {
   run([] {
     StaticEventGroup_t block;  // on the body's stack
