@@ -82,7 +82,7 @@ Ecode_t log_scan(nvm3_Handle_t *h) {
   h->erasedPages = 0;
   h->needsRescan = true;  // until this scan has finished
 
-  PageKind kinds[NVM3_MAX_PAGES];
+  PageKind kinds[NVM3_MAX_PAGES] = {};
   for (uint32_t page = 0; page < h->pageCount; ++page) {
     uint8_t raw[kPageHeaderSize];
     Ecode_t status = flash_read(h, page_address(h, page), raw, sizeof raw);
