@@ -93,8 +93,8 @@ Ecode_t write_counter(nvm3_Handle_t *h, nvm3_ObjectKey_t key, uint32_t value) {
 extern "C" {
 
 Ecode_t nvm3_open(nvm3_Handle_t *h, const nvm3_Init_t *init) {
-  if (h == nullptr || init == nullptr) return ECODE_NVM3_ERR_PARAMETER;
   Lock lock;
+  if (h == nullptr || init == nullptr) return ECODE_NVM3_ERR_PARAMETER;
   if (h->isOpen) {
     return same_init(h->init, *init) ? ECODE_NVM3_OK : ECODE_NVM3_ERR_OPENED_WITH_OTHER_PARAMETERS;
   }
@@ -112,8 +112,8 @@ Ecode_t nvm3_open(nvm3_Handle_t *h, const nvm3_Init_t *init) {
 }
 
 Ecode_t nvm3_close(nvm3_Handle_t *h) {
-  if (h == nullptr) return ECODE_NVM3_ERR_PARAMETER;
   Lock lock;
+  if (h == nullptr) return ECODE_NVM3_ERR_PARAMETER;
   h->isOpen = false;
   return ECODE_NVM3_OK;
 }
