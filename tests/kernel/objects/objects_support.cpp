@@ -69,6 +69,15 @@ TaskHandle_t spawn(const char *name, UBaseType_t priority, std::function<void()>
   std::abort();
 }
 
+void spin_ticks(TickType_t ticks) {
+  // Every cycle-counter read is a simulation point that lets virtual time,
+  // and with it the tick interrupt, move on.
+  mmio_write32(CM4_DEMCR, mmio_read32(CM4_DEMCR) | CM4_DEMCR_TRCENA);
+  mmio_write32(CM4_DWT_CTRL, CM4_DWT_CTRL_CYCCNTENA);
+  const TickType_t start = xTaskGetTickCount();
+  while (xTaskGetTickCount() - start < ticks) (void)mmio_read32(CM4_DWT_CYCCNT);
+}
+
 void in_isr(const std::function<void(BaseType_t *woken)> &fn) {
   pending_isr = &fn;
   cm4_nvic_set_priority(kIsrLine, kIsrPriority);

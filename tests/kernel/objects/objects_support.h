@@ -34,6 +34,10 @@ TaskHandle_t spawn(const char *name, UBaseType_t priority, std::function<void()>
 // *woken.
 void in_isr(const std::function<void(BaseType_t *woken)> &fn);
 
+// Busy-waits until `ticks` more ticks have passed, without blocking: the
+// caller keeps the processor, so lower-priority tasks do not run meanwhile.
+void spin_ticks(TickType_t ticks);
+
 // Ticks passed since construction.
 class Stopwatch {
  public:

@@ -73,6 +73,23 @@ TEST(Timer, ChangePeriodRestartsARunningTimerFromTheCommand) {
   });
 }
 
+// The new period counts from when the service handles the command, not from
+// when it was posted: here a task that outranks the service keeps the
+// processor for 5 ticks after posting.
+TEST(Timer, ChangePeriodIsTimedFromWhenTheServiceHandlesIt) {
+  run([] {
+    RecordingTimer t(pdFALSE);
+    TickType_t posted = 0;
+    spawn("poster", configTIMER_TASK_PRIORITY + 1, [&] {
+      posted = xTaskGetTickCount();
+      ASSERT_EQ(xTimerChangePeriod(t.handle, 10, 0), pdPASS);
+      spin_ticks(5);
+    });
+    vTaskDelay(30);
+    EXPECT_EQ(t.ticks, (std::vector<TickType_t>{posted + 15}));
+  });
+}
+
 TEST(Timer, StopAndDeleteEndTheCallbacks) {
   run([] {
     RecordingTimer stopped(pdTRUE), deleted(pdTRUE);
