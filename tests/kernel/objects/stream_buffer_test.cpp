@@ -249,6 +249,16 @@ const AssertCase kStreamAsserts[] = {
        vStreamBufferDelete(f.sb);
        xStreamBufferBytesAvailable(f.sb);
      }},
+    {"SecondBlockedReader",
+     [] {
+       static StreamFixture f;
+       spawn("reader", kBodyPriority + 1, [] {
+         uint8_t out[1];
+         xStreamBufferReceive(f.sb, out, 1, portMAX_DELAY);
+       });
+       uint8_t out[1];
+       xStreamBufferReceive(f.sb, out, 1, 5);
+     }},
     {"MessageBuffer",
      [] {
        StaticStreamBuffer_t block;
