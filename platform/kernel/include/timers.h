@@ -45,8 +45,8 @@ TimerHandle_t xTimerCreateStatic(const char *name, TickType_t period, BaseType_t
 // - stop: makes the timer dormant;
 // - delete: makes it dormant and invalidates it; its block may be reused
 //   once the task has handled the command.
-// `woken` must be null: commands are posted from tasks. Thread-safe; not
-// interrupt-safe.
+// `woken` is not used (commands are posted from tasks; pass null).
+// Thread-safe; not interrupt-safe.
 BaseType_t xTimerGenericCommand(TimerHandle_t timer, BaseType_t command, TickType_t value, BaseType_t *woken,
                                 TickType_t ticks);
 #define xTimerChangePeriod(timer, period, ticks) \

@@ -237,7 +237,7 @@ static BaseType_t post(const TimerMessage_t *message, TickType_t ticks) {
 
 BaseType_t xTimerGenericCommand(TimerHandle_t timer, BaseType_t command, TickType_t value, BaseType_t *woken,
                                 TickType_t ticks) {
-  configASSERT(woken == NULL);
+  (void)woken;  // only interrupts report a woken task; commands come from tasks
   configASSERT(command == tmrCOMMAND_STOP || command == tmrCOMMAND_CHANGE_PERIOD || command == tmrCOMMAND_DELETE);
   TimerMessage_t message = {.command = command, .u.timer = {.timer = checked(timer), .value = value}};
   return post(&message, ticks);
