@@ -19,8 +19,10 @@ class BusDevice {
   virtual void write(uint32_t offset, unsigned size, uint32_t value) = 0;
 };
 
-// Called for an access that no window covers. The default records the fault
-// and halts the simulation with a bus-fault report.
+// Called for an access that no window covers. The default reports it on
+// stderr and raises a precise bus fault on the core (vcore_fault): BFAR
+// holds the address and the BusFault or HardFault handler runs; the
+// default handlers halt the device. A read then returns 0.
 using BusFaultHandler = void (*)(uint32_t address, bool is_write);
 
 // Maps `device` at [base, base + size). Windows may not overlap.

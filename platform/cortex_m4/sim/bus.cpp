@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "cm4.h"
 #include "mmio.h"
+#include "vcore.h"
 
 namespace vchip {
 namespace {
@@ -24,9 +26,11 @@ std::vector<Window> &windows() {
 const Window *last_hit = nullptr;
 BusAccessHook access_hook = nullptr;
 
+// An access nobody answers is a precise bus fault on the core: BFAR holds
+// the address, and the firmware's fault handler (or the default halt) runs.
 void default_fault(uint32_t address, bool is_write) {
   std::fprintf(stderr, "vchip: unmapped %s at 0x%08x\n", is_write ? "write" : "read", (unsigned)address);
-  std::abort();
+  vcore_fault(VCORE_EXC_BUSFAULT, CM4_SCB_CFSR_PRECISERR | CM4_SCB_CFSR_BFARVALID, address);
 }
 BusFaultHandler fault_handler = default_fault;
 

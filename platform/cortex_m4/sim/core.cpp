@@ -381,6 +381,10 @@ void vcore_fault(unsigned exception, uint32_t cfsr_bits, uint32_t address) {
                         : exception == VCORE_EXC_BUSFAULT ? CM4_SCB_SHCSR_BUSFAULTENA
                         : exception == VCORE_EXC_USAGEFAULT ? CM4_SCB_SHCSR_USGFAULTENA
                                                             : 0;
+  if (c.active[VCORE_EXC_HARDFAULT]) {
+    vcore_halt("lockup: fault inside HardFault");  // the core locks up
+    return;
+  }
   // A disabled fault, or one that cannot preempt, escalates to HardFault.
   if (enable_bit == 0 || !(c.shcsr & enable_bit) ||
       group_of(priority_of(exception)) >= execution_priority()) {

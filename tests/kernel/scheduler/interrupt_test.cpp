@@ -179,13 +179,50 @@ TEST(CoreRegisters, CycleCounterRunsAtTheCoreClockOnceEnabled) {
   EXPECT_LE(per_ms, 180000u);
 }
 
-TEST(Faults, UnclaimedBusFaultEscalatesToHardFaultAndHalts) {
+struct FaultRecord {
+  uint32_t cfsr = 0, hfsr = 0, bfar = 0, ipsr = 0;
+};
+FaultRecord fault_seen;
+
+class Faults : public ::testing::TestWithParam<bool> {};
+
+// An unmapped access is a precise bus fault: BusFault when SHCSR enables
+// it, else escalated to HardFault; the fault registers tell where.
+TEST_P(Faults, UnmappedAccessFaultsWithTheAddressInBfar) {
+  const bool bus_fault_enabled = GetParam();
+  fault_seen = {};
   auto r = device_test::run([&] {
-    vcore_fault(VCORE_EXC_BUSFAULT, CM4_SCB_CFSR_PRECISERR | CM4_SCB_CFSR_BFARVALID, 0x40001234u);
-    ADD_FAILURE() << "a fault handler that halts never returns";
+    if (bus_fault_enabled) mmio_write32(CM4_SCB_SHCSR, CM4_SCB_SHCSR_BUSFAULTENA);
+    (void)mmio_read32(0x40001234u);
+    ADD_FAILURE() << "the fault handler halts";
   });
   EXPECT_TRUE(r.halted);
-  EXPECT_EQ(r.halt_reason, "HardFault");
+  EXPECT_EQ(r.halt_reason, bus_fault_enabled ? "BusFault" : "HardFault");
+  EXPECT_EQ(fault_seen.ipsr, bus_fault_enabled ? VCORE_EXC_BUSFAULT : VCORE_EXC_HARDFAULT);
+  EXPECT_EQ(fault_seen.bfar, 0x40001234u);
+  EXPECT_EQ(fault_seen.cfsr, CM4_SCB_CFSR_PRECISERR | CM4_SCB_CFSR_BFARVALID);
+  EXPECT_EQ(fault_seen.hfsr, bus_fault_enabled ? 0u : CM4_SCB_HFSR_FORCED);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Faults, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &i) {
+                           return std::string(i.param ? "bus_fault_enabled" : "escalated");
+                         });
+
+void record_fault() {
+  fault_seen.ipsr = cm4_get_ipsr();
+  fault_seen.cfsr = mmio_read32(CM4_SCB_CFSR);
+  fault_seen.hfsr = mmio_read32(CM4_SCB_HFSR);
+  fault_seen.bfar = mmio_read32(CM4_SCB_BFAR);
 }
 
 }  // namespace
+
+extern "C" void HardFault_Handler(void) {
+  record_fault();
+  vcore_halt("HardFault");
+}
+extern "C" void BusFault_Handler(void) {
+  record_fault();
+  vcore_halt("BusFault");
+}
