@@ -168,8 +168,10 @@ TEST(Delay, LongIdleSkipsTicksInOneStep) {
 
 // --- Deferred switches ----------------------------------------------------------
 
-enum class Guard { CriticalSection, SchedulerSuspended };
-void PrintTo(Guard g, std::ostream *os) { *os << (g == Guard::CriticalSection ? "critical" : "suspended"); }
+enum class Guard { CriticalSection, SchedulerSuspended, SuspendedInsideCritical };
+void PrintTo(Guard g, std::ostream *os) {
+  *os << (g == Guard::CriticalSection ? "critical" : g == Guard::SchedulerSuspended ? "suspended" : "both");
+}
 
 class DeferredSwitch : public ::testing::TestWithParam<Guard> {};
 
@@ -189,6 +191,14 @@ TEST_P(DeferredSwitch, WokenHigherTaskRunsOnlyWhenTheGuardEnds) {
       taskEXIT_CRITICAL();
       log.push_back("inner exit");
       taskEXIT_CRITICAL();
+    } else if (GetParam() == Guard::SuspendedInsideCritical) {
+      taskENTER_CRITICAL();
+      vTaskSuspendAll();  // allowed inside a critical section
+      xTaskNotifyGive(high);
+      log.push_back("inside");
+      EXPECT_TRUE(xTaskResumeAll());  // the switch is due but waits for the section's end
+      log.push_back("inner exit");
+      taskEXIT_CRITICAL();
     } else {
       vTaskSuspendAll();
       vTaskSuspendAll();
@@ -204,7 +214,9 @@ TEST_P(DeferredSwitch, WokenHigherTaskRunsOnlyWhenTheGuardEnds) {
   EXPECT_EQ(log, (Log{"inside", "inner exit", "high", "after"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DeferredSwitch, ::testing::Values(Guard::CriticalSection, Guard::SchedulerSuspended));
+INSTANTIATE_TEST_SUITE_P(Table, DeferredSwitch,
+                         ::testing::Values(Guard::CriticalSection, Guard::SchedulerSuspended,
+                                           Guard::SuspendedInsideCritical));
 
 TEST(SchedulerSuspension, TicksArePendedAndAppliedOnResume) {
   Tasks tasks;

@@ -63,6 +63,34 @@ INSTANTIATE_TEST_SUITE_P(Modes, OutsideInput, ::testing::Values(VCORE_TIME_FAST,
                            return std::string(i.param == VCORE_TIME_FAST ? "fast" : "real");
                          });
 
+TEST(DeviceEvents, IdleJumpsToTheNextEventAndEventsRunInOrder) {
+  static std::vector<int> order;
+  order.clear();
+  uint64_t woke_ns = 0;
+  TickType_t woke_tick = 0;
+  auto r = device_test::run([&] {
+    static TaskHandle_t waiter;
+    waiter = xTaskGetCurrentTaskHandle();
+    set_irq(kIrqA, 8, [] {
+      BaseType_t woken = pdFALSE;
+      vTaskNotifyGiveFromISR(waiter, &woken);
+      portYIELD_FROM_ISR(woken);
+    });
+    vcore_event_at(2500000, [](void *) { order.push_back(1); }, nullptr);
+    vcore_event_at(2500000, [](void *) { order.push_back(2); vcore_irq_set_pending(kIrqA); }, nullptr);
+    const vcore_event_id cancelled = vcore_event_at(1000000, [](void *) { order.push_back(99); }, nullptr);
+    EXPECT_TRUE(vcore_event_cancel(cancelled));
+    EXPECT_FALSE(vcore_event_cancel(cancelled));
+    ulTaskNotifyTake(pdTRUE, portMAX_DELAY);
+    woke_ns = vcore_now_ns();
+    woke_tick = xTaskGetTickCount();
+  });
+  EXPECT_FALSE(r.halted) << r.halt_reason;
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  EXPECT_EQ(woke_ns, 2500000u);
+  EXPECT_EQ(woke_tick, 2u);
+}
+
 TEST(RealTime, DelaysCountTicksAsInFastMode) {
   TickType_t elapsed = 0;
   device_test::Options o;
