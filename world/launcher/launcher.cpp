@@ -1,11 +1,119 @@
-// vuno-sim: boots the firmware image on the virtual chip.
+// vuno-sim: boots the firmware image on the virtual chip and shows its
+// debug console.
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "options.h"
+#include "vchip_siwx917/virtual_chip.h"
+#include "vcore.h"
+#include "world/board_control.h"
+#include "world/byte_sink.h"
+#include "world/debug_console.h"
+#include "world/fault_signals.h"
 
 extern "C" int vuno_chip_main(void);
 
-int main() {
-  std::printf("vuno-sim: virtual SiWx917 M4 reset\n");
-  int result = vuno_chip_main();
-  std::printf("vuno-sim: firmware main returned %d\n", result);
-  return 0;
+namespace {
+
+constexpr uint32_t kTraceKeep = 1u << 20;
+
+// The reset handler: enters the firmware's main.
+void reset_handler(void *) {
+  vuno_chip_main();
+  vcore_finish(launcher::kExitRunEnded);
+}
+
+void end_run(void *) { vcore_finish(launcher::kExitRunEnded); }
+
+bool write_trace(const std::string &path) {
+  std::ofstream out(path);
+  if (!out) return false;
+  uint32_t count = 0;
+  const vcore_trace_record *records = vcore_trace_records(&count);
+  for (uint32_t n = 0; n < count; ++n) {
+    out << records[n].time_ns << ' ' << records[n].kind << ' ' << records[n].a << ' ' << records[n].b << '\n';
+  }
+  out << "# records " << vcore_trace_count() << " hash " << std::hex << vcore_trace_hash() << '\n';
+  return static_cast<bool>(out);
+}
+
+// Board commands from stdin, one a line; answers go to stderr.
+void read_commands(world::BoardControl *board, world::ByteSink *notes) {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    const std::string answer = board->command(line) + "\n";
+    notes->put(answer.data(), answer.size());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  launcher::Options options;
+  std::string error;
+  if (!launcher::parse(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+    std::fprintf(stderr, "vuno-sim: %s\n%s", error.c_str(), launcher::usage());
+    return launcher::kExitLauncherFailed;
+  }
+  if (options.help) {
+    std::fputs(launcher::usage(), stdout);
+    return launcher::kExitRunEnded;
+  }
+
+  // Notes for a person (light marks, command answers) on stderr, never
+  // blocking the simulation.
+  world::ByteSink notes;
+  notes.start(dup(STDERR_FILENO), true, false);
+
+  world::DebugConsole console;
+  if (!console.open(options.console, options.console_path, &error)) {
+    std::fprintf(stderr, "vuno-sim: cannot open the console: %s\n", error.c_str());
+    return launcher::kExitLauncherFailed;
+  }
+  if (options.console == world::DebugConsole::Kind::Pty) {
+    std::fprintf(stderr, "vuno-sim: debug console on %s (%u baud)\n", console.pty_name().c_str(),
+                 world::DebugConsole::kBaud);
+  }
+
+  vcore_reset();
+  vcore_set_time_mode(options.time_mode);
+  if (!options.trace_path.empty()) vcore_trace_start(kTraceKeep);
+
+  int code = launcher::kExitRunEnded;
+  {
+    vchip::siwx917::VirtualChip chip(options.seed);
+    console.attach(chip.chip().uart_line(vchip::siwx917::Chip::kUlpUart));
+    world::BoardControl board(chip.chip());
+    board.set_light_listener([&notes](const world::BoardControl::Rgb &rgb) {
+      const std::string mark = world::light_mark(rgb) + "\n";
+      notes.put(mark.data(), mark.size());
+    });
+    if (options.control) std::thread(read_commands, &board, &notes).detach();
+    if (options.run_for_ms != 0) vcore_event_at(options.run_for_ms * 1000000u, end_run, nullptr);
+    world::install_fault_signals();
+
+    const vcore_run_result result = vcore_run(reset_handler, nullptr);
+    if (result == VCORE_RUN_HALTED) {
+      code = launcher::kExitDeviceHalted;
+      const std::string note = std::string("vuno-sim: device halted: ") + vcore_halt_reason() + "\n";
+      notes.put(note.data(), note.size());
+    }
+    if (!options.trace_path.empty() && !write_trace(options.trace_path)) {
+      const std::string note = "vuno-sim: cannot write the trace to " + options.trace_path + "\n";
+      notes.put(note.data(), note.size());
+      code = launcher::kExitLauncherFailed;
+    }
+    console.close();
+    notes.finish();
+  }
+  // The command reader may still wait on stdin, and the halted contexts are
+  // parked: leave without unwinding them.
+  std::fflush(nullptr);
+  _exit(code);
 }

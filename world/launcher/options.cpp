@@ -1,0 +1,88 @@
+#include "options.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace launcher {
+namespace {
+
+bool parse_number(const std::string &text, uint64_t *value) {
+  if (text.empty() || text[0] == '-') return false;
+  char *end = nullptr;
+  errno = 0;
+  const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+  if (errno != 0 || *end != '\0') return false;
+  *value = v;
+  return true;
+}
+
+}  // namespace
+
+const char *usage() {
+  return "usage: vuno-sim [options]\n"
+         "  --time real|fast     virtual time follows the host clock (default) or runs as fast as it can\n"
+         "  --run-for MS         end the run after MS milliseconds of virtual time\n"
+         "  --seed N             seed of the chip's random-number generator (default 1)\n"
+         "  --console terminal   the debug console on this terminal (default)\n"
+         "  --console file:PATH  the debug console into a file\n"
+         "  --console pty        the debug console on a new pseudo-terminal (its name goes to stderr)\n"
+         "  --trace PATH         write the run's trace records to PATH\n"
+         "  --no-control         do not read board commands from stdin\n"
+         "board commands on stdin, one a line:\n"
+         "  press|release ok|back|start, switch yaro|status|off|apps|settings, knob N, light, help\n"
+         "exit codes: 0 the run ended, 1 the device halted (report on the console), 2 launcher failure\n";
+}
+
+bool parse(const std::vector<std::string> &args, Options *options, std::string *error) {
+  for (size_t n = 0; n < args.size(); ++n) {
+    const std::string &arg = args[n];
+    auto value = [&](std::string *out) {
+      if (n + 1 >= args.size()) {
+        *error = arg + " needs a value";
+        return false;
+      }
+      *out = args[++n];
+      return true;
+    };
+    std::string v;
+    if (arg == "--help" || arg == "-h") {
+      options->help = true;
+    } else if (arg == "--time") {
+      if (!value(&v)) return false;
+      if (v == "real") options->time_mode = VCORE_TIME_REAL;
+      else if (v == "fast") options->time_mode = VCORE_TIME_FAST;
+      else return *error = "--time takes real or fast", false;
+    } else if (arg == "--run-for") {
+      if (!value(&v)) return false;
+      if (!parse_number(v, &options->run_for_ms) || options->run_for_ms == 0 ||
+          options->run_for_ms > UINT64_MAX / 1000000u) {
+        return *error = "--run-for takes a positive number of milliseconds", false;
+      }
+    } else if (arg == "--seed") {
+      if (!value(&v)) return false;
+      if (!parse_number(v, &options->seed)) return *error = "--seed takes a number", false;
+    } else if (arg == "--console") {
+      if (!value(&v)) return false;
+      if (v == "terminal") {
+        options->console = world::DebugConsole::Kind::Terminal;
+      } else if (v == "pty") {
+        options->console = world::DebugConsole::Kind::Pty;
+      } else if (v.rfind("file:", 0) == 0 && v.size() > 5) {
+        options->console = world::DebugConsole::Kind::File;
+        options->console_path = v.substr(5);
+      } else {
+        return *error = "--console takes terminal, file:PATH or pty", false;
+      }
+    } else if (arg == "--trace") {
+      if (!value(&options->trace_path)) return false;
+    } else if (arg == "--no-control") {
+      options->control = false;
+    } else {
+      *error = "unknown option " + arg;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace launcher

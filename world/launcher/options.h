@@ -1,0 +1,35 @@
+// The launcher's command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vcore.h"
+#include "world/debug_console.h"
+
+namespace launcher {
+
+struct Options {
+  vcore_time_mode time_mode = VCORE_TIME_REAL;
+  uint64_t run_for_ms = 0;  // virtual milliseconds; 0 runs until stopped
+  uint64_t seed = 1;
+  world::DebugConsole::Kind console = world::DebugConsole::Kind::Terminal;
+  std::string console_path;  // for Kind::File
+  std::string trace_path;    // empty: no trace
+  bool control = true;       // board commands on stdin
+  bool help = false;
+};
+
+// Exit codes of the launcher.
+enum ExitCode : int {
+  kExitRunEnded = 0,     // the run length passed, or the firmware returned
+  kExitDeviceHalted = 1,  // a crash halted the device; the report is on the console
+  kExitLauncherFailed = 2,
+};
+
+// Parses the arguments (without the program name); false with `error` set.
+bool parse(const std::vector<std::string> &args, Options *options, std::string *error);
+const char *usage();
+
+}  // namespace launcher
