@@ -1,0 +1,121 @@
+// End to end: the launcher boots the image in fast mode and the debug
+// console shows the start-up sequence, without the lines logged before
+// serial control started.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct LauncherRun {
+  int exit_code = -1;
+  std::string console;
+};
+
+std::string read_file(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+LauncherRun launch(const std::string &arguments) {
+  // One file per launch: test cases may run in parallel.
+  static int launches = 0;
+  const std::string console = ::testing::TempDir() + "vuno_boot_console_" + std::to_string(getpid()) + "_" +
+                              std::to_string(++launches) + ".txt";
+  std::remove(console.c_str());
+  const std::string command =
+      std::string(VUNO_SIM_PATH) + " --no-control --console file:" + console + " " + arguments + " </dev/null 2>/dev/null";
+  LauncherRun run;
+  const int status = std::system(command.c_str());
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.console = read_file(console);
+  std::remove(console.c_str());
+  return run;
+}
+
+std::map<std::string, std::string> build_info() {
+  std::map<std::string, std::string> info;
+  std::istringstream in(read_file(std::string(VERSION_BUILD_INFO_DIR) + "/build_info.txt"));
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) info[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return info;
+}
+
+// A log line's text after its tick; the tick itself is checked apart.
+std::vector<std::string> lines_without_ticks(const std::string &console, std::vector<unsigned long> *ticks) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < console.size()) {
+    size_t end = console.find("\r\n", start);
+    if (end == std::string::npos) end = console.size();
+    std::string line = console.substr(start, end - start);
+    start = end + 2;
+    const size_t space = line.find(' ');
+    if (!line.empty() && line[0] >= '0' && line[0] <= '9' && space != std::string::npos) {
+      ticks->push_back(std::stoul(line.substr(0, space)));
+      line = line.substr(space + 1);
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string info_line(const char *tag, const char *text) {
+  return std::string("\033[0;32m[I][") + tag + "] \033[0m" + text;
+}
+
+TEST(LauncherBoot, ConsoleShowsTheStartUpSequence) {
+  const LauncherRun run = launch("--time fast --run-for 500");
+  EXPECT_EQ(run.exit_code, 0);
+  auto info = build_info();
+  const std::string git = info["git_hash"] + " (0)" + (info["build_is_dirty"] == "true" ? " (dirty)" : "");
+  const std::vector<std::string> expected = {
+      info_line("VunoHalInterrupt", "Init OK"),
+      info_line("VunoHalResources", "Init OK"),
+      info_line("Tavorin", ""),
+      "\tFirmware version:\t" + info["version"],
+      "\tBuild date:\t\t" + info["build_date"],
+      "\tGit Commit:\t\t" + git,
+      "\tGit Branch:\t\t" + info["git_branch"],
+      info_line("Tavorin", "Boot mode 0"),
+      info_line("SvcStartup", "Starting 0 services"),
+      info_line("SvcStartup", "Running 0 startup hooks"),
+      info_line("Tavorin", "Startup complete"),
+  };
+  std::vector<unsigned long> ticks;
+  EXPECT_EQ(lines_without_ticks(run.console, &ticks), expected);
+  ASSERT_EQ(ticks.size(), 7u);
+  for (size_t n = 1; n < ticks.size(); ++n) EXPECT_LE(ticks[n - 1], ticks[n]);
+  // Logged before serial control started: lost, as on the chip.
+  for (const char *lost : {"VunoHalOs", "VunoHalClock", "Initializing RNG"}) {
+    EXPECT_EQ(run.console.find(lost), std::string::npos) << lost;
+  }
+}
+
+TEST(LauncherBoot, FastRunsOfOneSeedAreIdentical) {
+  const LauncherRun first = launch("--time fast --run-for 200 --seed 7");
+  const LauncherRun second = launch("--time fast --run-for 200 --seed 7");
+  EXPECT_EQ(first.exit_code, 0);
+  EXPECT_EQ(first.console, second.console);
+}
+
+TEST(LauncherBoot, BadOptionsFailTheLauncher) {
+  for (const char *arguments : {"--time slow", "--run-for 0", "--console nowhere", "--bogus", "--seed"}) {
+    EXPECT_EQ(launch(arguments).exit_code, 2) << arguments;
+  }
+}
+
+}  // namespace
