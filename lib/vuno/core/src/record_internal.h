@@ -1,0 +1,18 @@
+// Test support of the record registry. Not part of the runtime's interface.
+#pragma once
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Releases the registry and every entry (no thread may wait on one), so
+// that a test can end with the heap where it started.
+void vuno_record_debug_deinit(void);
+// Opens minus closes of `name`; (size_t)-1 when it has no entry.
+size_t vuno_record_debug_holders(const char *name);
+
+#ifdef __cplusplus
+}
+#endif
