@@ -28,7 +28,7 @@ double ns_since(Clock::time_point start, uint64_t operations) {
 
 // Nanoseconds per one-way hand-off between two host threads. With spins 0
 // the waiter always sleeps in the kernel (the futex floor).
-double host_floor_ns(uint64_t round_trips, int spins = vcore_sim::Baton::kDefaultSpins) {
+double host_floor_ns(uint64_t round_trips, int spins = vcore_sim::Baton::default_spins()) {
   vcore_sim::Baton ping(spins), pong(spins);
   std::thread partner([&] {
     for (uint64_t i = 0; i < round_trips; i++) {

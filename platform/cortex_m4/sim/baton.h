@@ -5,6 +5,7 @@
 #pragma once
 
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -17,9 +18,21 @@ class Baton {
  public:
   static constexpr uint32_t kGo = 1;
   static constexpr uint32_t kKill = 2;
-  static constexpr int kDefaultSpins = 4000;
+  static constexpr int kSpinsWithCpusToSpare = 4000;
 
-  explicit Baton(int spins = kDefaultSpins) : spins_(spins) {}
+  // Spinning only helps when the giver runs on another CPU; with one CPU
+  // it would burn the giver's time slice.
+  static int default_spins() {
+    static const int spins = [] {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+      return CPU_COUNT(&set) > 1 ? kSpinsWithCpusToSpare : 0;
+    }();
+    return spins;
+  }
+
+  explicit Baton(int spins = default_spins()) : spins_(spins) {}
 
   // Blocks until given; returns kGo or kKill. A kill stays set.
   uint32_t wait() {

@@ -12,10 +12,7 @@
 
 namespace vcore_sim {
 
-Core &core() {
-  static Core c;
-  return c;
-}
+Core the_core;
 
 namespace {
 

@@ -78,7 +78,9 @@ struct Core {
   bool halt_on_deadlock = false;
 };
 
-Core &core();
+// The one core (a plain global, so that reaching it costs no guard check).
+extern Core the_core;
+inline Core &core() { return the_core; }
 
 // Defined in core.cpp.
 void take_interrupts();

@@ -224,8 +224,8 @@ vcore_context *vcore_context_create(const char *name, void (*entry)(void *), voi
 void vcore_context_switch_to(vcore_context *next) {
   vcore_context *me = self;
   if (next == me) return;
-  progress.fetch_add(1, std::memory_order_relaxed);
-  running = next;
+  progress.store(progress.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  running.store(next, std::memory_order_relaxed);  // published by the baton's release
   next->baton.give(Baton::kGo);
   if (me == nullptr) return;  // a host thread outside the simulation hands over
   if (me->doomed) end_context(me);
