@@ -10,7 +10,9 @@
 #include "firmware_applications/startup.h"
 #include "hal_fixture.h"
 #include "task.h"
+#include "device_test.h"
 #include "vuno/kernel.h"
+#include "vuno/record.h"
 
 namespace {
 
@@ -73,6 +75,21 @@ TEST(Startup, ServicesThenHooksInTableOrderAndHookThreadsAreReclaimed) {
     ASSERT_NE(found, std::string::npos) << line << "\n" << out.log;
     at = found;
   }
+}
+
+TEST(Startup, VunoInitPreparesTheLogAndTheRecordRegistry) {
+  static int value;
+  static void *opened;
+  device_test::Options options;
+  options.main = [] {
+    vuno_init();
+    vuno_record_create("probe", &value);
+    opened = vuno_record_open("probe");
+    device_test::finish();
+  };
+  const device_test::Result result = device_test::run(options);
+  EXPECT_FALSE(result.halted) << result.halt_reason;
+  EXPECT_EQ(opened, &value);
 }
 
 TEST(Startup, VunoRunOnceTheSchedulerRunsIsFatal) {

@@ -7,12 +7,8 @@
 #include "vuno/check.h"
 #include "vuno/kernel.h"
 #include "vuno/log.h"
+#include "vuno/record.h"
 #include "vuno_hal/memory.h"
-
-extern "C" {
-// The record registry's set-up (core runtime).
-void vuno_record_init(void) __attribute__((weak));
-}
 
 namespace {
 
@@ -43,7 +39,7 @@ void vuno_init(void) {
   vuno_crash_install_kernel_assert_hook();
   vuno_thread_init();
   vuno_log_init();
-  if (vuno_record_init != nullptr) vuno_record_init();
+  vuno_record_init();
 }
 
 void vuno_run(void) {
