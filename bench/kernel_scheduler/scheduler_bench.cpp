@@ -6,11 +6,17 @@
 //   - an interrupt that wakes a task;
 //   - one hour of virtual idle time with a 5-second periodic task.
 // Each figure is printed with its ratio to the floor (counter x_floor).
+// With several host CPUs the floor is a spinning hand-off of one cache line,
+// while a task switch also moves the kernel's and the core's working set
+// between CPUs; run with --one_cpu for the like-for-like comparison.
 // Goals: switch <= 1.2 x floor, kernel call < 0.3 us, the idle hour < 1 s.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <sched.h>
+
+#include <string>
 #include <thread>
 
 #include "../../platform/cortex_m4/sim/baton.h"
@@ -184,7 +190,21 @@ BENCHMARK(BM_IdleHourWithPeriodicTask)->Iterations(3)->UseRealTime()->Unit(bench
 
 }  // namespace
 
+// --one_cpu pins the process (and so every context) to one host CPU: the
+// hand-off then always goes through the host scheduler, for simulation and
+// floor alike.
 int main(int argc, char **argv) {
+  for (int i = 1; i < argc; i++) {
+    if (std::string(argv[i]) == "--one_cpu") {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      CPU_SET(sched_getcpu(), &set);
+      sched_setaffinity(0, sizeof set, &set);
+      for (int j = i; j + 1 < argc; j++) argv[j] = argv[j + 1];
+      argc--;
+      break;
+    }
+  }
   benchmark::Initialize(&argc, argv);
   std::printf("host floor for one thread hand-off: %.0f ns\n", floor_ns());
   benchmark::RunSpecifiedBenchmarks();

@@ -212,7 +212,8 @@ typedef struct {
 // (up to `keep` of them).
 void vcore_trace_start(uint32_t keep);
 void vcore_trace(vcore_trace_kind kind, uint32_t a, uint32_t b);
-// FNV-1a over every record since vcore_trace_start. Thread-safe after the run.
+// An FNV-1a-style hash (over 32-bit words) of every record since
+// vcore_trace_start. Thread-safe after the run.
 uint64_t vcore_trace_hash(void);
 uint32_t vcore_trace_count(void);
 // The kept records (null when none).

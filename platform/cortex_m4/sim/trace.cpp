@@ -1,4 +1,4 @@
-// The simulation trace: a running FNV-1a hash over every record (context
+// The simulation trace: a running FNV-1a-style hash over every record (context
 // switches, interrupts, ticks) and, on request, the records themselves.
 #include <vector>
 
@@ -16,11 +16,11 @@ std::vector<vcore_trace_record> records;
 constexpr uint64_t kFnvOffset = 1469598103934665603ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
 
-void mix(uint64_t value, unsigned bytes) {
-  for (unsigned i = 0; i < bytes; i++) {
-    hash ^= (value >> (8 * i)) & 0xFFu;
-    hash *= kFnvPrime;
-  }
+// FNV-1a taken a 32-bit word at a time: five steps a record instead of
+// twenty, since the trace runs on every switch and interrupt.
+inline void mix(uint32_t word) {
+  hash ^= word;
+  hash *= kFnvPrime;
 }
 
 }  // namespace
@@ -49,10 +49,11 @@ void vcore_trace_start(uint32_t keep) {
 void vcore_trace(vcore_trace_kind kind, uint32_t a, uint32_t b) {
   if (!tracing) return;
   const uint64_t t = core().now_ns;
-  mix(t, 8);
-  mix((uint32_t)kind, 4);
-  mix(a, 4);
-  mix(b, 4);
+  mix((uint32_t)t);
+  mix((uint32_t)(t >> 32));
+  mix((uint32_t)kind);
+  mix(a);
+  mix(b);
   count++;
   if (records.size() < keep_limit) records.push_back({t, (uint32_t)kind, a, b});
 }
