@@ -224,8 +224,9 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"NoBlockLargeEnough",
                   [] {
                     // Free bytes suffice in total but no single block does.
-                    std::vector<void *> blocks;
-                    for (int i = 0; i < 100; i++) blocks.push_back(memmgr_malloc(1000));
+                    // (No host allocation here: the crash abandons this frame.)
+                    static void *blocks[100];
+                    for (int i = 0; i < 100; i++) blocks[i] = memmgr_malloc(1000);
                     for (int i = 0; i < 100; i += 2) memmgr_free(blocks[i]);
                     memmgr_malloc(memmgr_get_free_heap() - 8);
                   },

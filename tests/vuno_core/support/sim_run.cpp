@@ -25,10 +25,9 @@ void set_up_runtime() {
   vuno_thread_init();
 }
 
-// Task entries on even addresses (see thread_body in the runtime).
-__attribute__((aligned(2))) void init_entry(void *) { vuno_thread_scrub(); }
+void init_entry(void *) { vuno_thread_scrub(); }
 
-__attribute__((aligned(2))) void test_entry(void *) {
+void test_entry(void *) {
   (*current_body)();
   vTaskEndScheduler();
 }
@@ -61,6 +60,8 @@ sim::Result run(void (*entry)(void *), const std::function<void()> &body) {
   sim::Result result;
   result.halted = outcome == VCORE_RUN_HALTED;
   result.reason = vcore_halt_reason();
+  // Ends the run's contexts now rather than at the next run.
+  vcore_reset();
   return result;
 }
 

@@ -130,10 +130,7 @@ void initialise_record(VunoThread *thread) {
   thread->heap_trace_enabled = trace;
 }
 
-// Task entries start on an even address: the kernel port's initial frame
-// clears bit 0 of the entry (the Thumb bit on the chip), which on the
-// simulation host would move an odd entry address.
-__attribute__((aligned(2))) void thread_body(void *parameter) {
+void thread_body(void *parameter) {
   VunoThread *thread = static_cast<VunoThread *>(parameter);
   vuno_check(thread != nullptr);
   vuno_check(pvTaskGetThreadLocalStoragePointer(nullptr, kThreadSlot) == nullptr);
