@@ -180,8 +180,10 @@ TEST_F(UartTest, AutomaticRtsHoldsOffAFlowControlledPeer) {
   set_baud(11250000);
   fifos_on();  // receive trigger: one byte
   EXPECT_FALSE(line().rts());
+  EXPECT_TRUE(chip.hp_pins().pad_level(53));  // RTS is active low
   wr(reg(SIWX917_UART_MCR_OFF), SIWX917_UART_MCR_AFCE | SIWX917_UART_MCR_RTS);
   EXPECT_TRUE(line().rts());
+  EXPECT_FALSE(chip.hp_pins().pad_level(53));
   line().set_peer_flow_control(true);
   send_from_peer("abc");
   core.run_until_idle();

@@ -8,7 +8,7 @@ namespace vchip::siwx917 {
 namespace {
 
 // Board wiring of the UART lines that idle or follow the peer.
-constexpr unsigned kUsart0RxPin = 55, kUsart0CtsPin = 56;  // HP
+constexpr unsigned kUsart0RtsPin = 53, kUsart0RxPin = 55, kUsart0CtsPin = 56;  // HP
 constexpr unsigned kUart1RxPin = 8;                         // ULP
 constexpr unsigned kUlpUartRxPin = 8;                       // HP
 
@@ -49,6 +49,9 @@ std::unique_ptr<Uart> Chip::make_uart(unsigned id) {
       w.cts_changed = [this](bool asserted) {
         hp_pins_.drive(kUsart0CtsPin, asserted ? PinBank::Drive::Low : PinBank::Drive::High);
       };
+      w.rts_changed = [this](bool asserted) {
+        hp_pins_.drive(kUsart0RtsPin, asserted ? PinBank::Drive::Low : PinBank::Drive::High);
+      };
       break;
     case kUart1:
       w.irq = SIWX917_IRQ_UART1;
@@ -66,10 +69,12 @@ std::unique_ptr<Uart> Chip::make_uart(unsigned id) {
 }
 
 void Chip::wire() {
-  // Idle UART receive lines sit high; USART0's CTS follows the peer's RTS
-  // (asserted, low, at reset).
+  // Idle UART receive lines sit high; USART0's CTS pin follows the peer's
+  // RTS (asserted, low, at reset) and its RTS pin the port's RTS (deasserted,
+  // high, at reset). Both are active low.
   hp_pins_.drive(kUsart0RxPin, PinBank::Drive::High);
   hp_pins_.drive(kUsart0CtsPin, PinBank::Drive::Low);
+  hp_pins_.drive(kUsart0RtsPin, PinBank::Drive::High);
   ulp_pins_.drive(kUart1RxPin, PinBank::Drive::High);
   hp_pins_.drive(kUlpUartRxPin, PinBank::Drive::High);
 

@@ -256,6 +256,7 @@ void Uart::changed() {
   bool r = rts();
   if (r != last_rts_) {
     last_rts_ = r;
+    if (wiring_.rts_changed) wiring_.rts_changed(r);
     if (rts_listener_) rts_listener_(r);
     if (r) peer_kick();
   }

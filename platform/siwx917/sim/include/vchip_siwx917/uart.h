@@ -36,6 +36,7 @@ class Uart final : public RegisterDevice, public UartLine {
     std::function<bool()> line_clocked;  // baud clock gate
     std::function<uint32_t()> clock_hz;  // reference clock, 0 = none
     std::function<void(bool)> cts_changed;  // the CTS pin follows the peer
+    std::function<void(bool)> rts_changed;  // the RTS pin follows the port
   };
 
   Uart(CoreLink &core, Wiring wiring);
