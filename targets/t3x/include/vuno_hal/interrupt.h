@@ -42,6 +42,7 @@ typedef struct {
   uint32_t counter_time_in_isr_total;  // processor cycles, wraps
 } VunoHalIterrupt;
 
+// Written by registration and the timed handlers only.
 extern VunoHalIterrupt vuno_hal_interrupt;
 // The interrupt line of each id.
 extern const uint8_t vuno_hal_interrupt_irqn[VunoHalInterruptIdMax];

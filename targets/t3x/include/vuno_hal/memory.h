@@ -14,7 +14,8 @@ typedef enum {
   VunoHalRtcBootModeDummy = 0,
 } VunoHalNvmBootMode;
 
-// Nothing to do on this target. Called on "Init".
+// Nothing to do on this target. Called on "Init". Thread-safe and
+// interrupt-safe.
 void vuno_hal_memory_init(void);
 
 // Always 0 (this target has no pool). Thread-safe and interrupt-safe.

@@ -68,6 +68,7 @@ typedef struct {
   };
 } InputPin;
 
+// Constant tables: thread-safe and interrupt-safe to read.
 extern const InputPin input_pins[];
 extern const uint8_t input_pins_count;  // 8
 
@@ -76,7 +77,8 @@ extern const uint8_t input_pins_count;  // 8
 void vuno_hal_resources_init_early(void);
 
 // Pin interrupt lines (HP 52..59, ULP 18, UULP 21) at priority 5 and enabled;
-// logs "Init OK" under "VunoHalResources". Called once on "Init".
+// logs "Init OK" under "VunoHalResources". Called once on "Init". Not
+// thread-safe, not interrupt-safe.
 void vuno_hal_resources_init(void);
 
 #ifdef __cplusplus

@@ -2,6 +2,19 @@
 // the tcpip thread with core locking, statistics on for the netstat command.
 #pragma once
 
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+// The firmware heap (vuno/heap.h): zero-filled, never null.
+void *memmgr_malloc(size_t size);
+void memmgr_free(void *pointer);
+void *memmgr_calloc(size_t count, size_t size);
+#ifdef __cplusplus
+}
+#endif
+
 // Operating-system integration (the system port in lwip_glue).
 #define NO_SYS 0
 #define SYS_LIGHTWEIGHT_PROT 1
@@ -25,6 +38,9 @@
 // Memory: the heap is the firmware's own (mem_clib_malloc and friends are
 // provided by the port); the pools are static so that netstat can show them.
 #define MEM_LIBC_MALLOC 1
+#define mem_clib_malloc memmgr_malloc
+#define mem_clib_free memmgr_free
+#define mem_clib_calloc memmgr_calloc
 #define MEMP_MEM_MALLOC 0
 #define MEM_ALIGNMENT 4
 #define MEMP_NUM_RAW_PCB 2
