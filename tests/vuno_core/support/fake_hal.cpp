@@ -21,6 +21,17 @@ std::string fault;
 
 namespace fake_hal {
 
+void clear_observations() {
+  crash_called = false;
+  fault.clear();
+}
+
+void reset_settings() {
+  for (const char *&name : interrupt_names) name = nullptr;
+  heap_track_mode = VunoHalMemoryHeapTrackModeNone;
+  crash_reboots = false;
+}
+
 uintptr_t heap_region_start() { return reinterpret_cast<uintptr_t>(heap_region.start); }
 void set_interrupt_name(uint8_t exception_number, const char *name) { interrupt_names[exception_number] = name; }
 void set_heap_track_mode(int mode) { heap_track_mode = mode; }

@@ -14,6 +14,12 @@ namespace fake_hal {
 constexpr uint32_t kHeapRegionBytes = 204956;
 uintptr_t heap_region_start();
 
+// The run calls these: before a run the observations (crash hook called,
+// fault datum) are cleared; after it the settings go back to the chip's
+// answers (no names, no tracking, halt on crash).
+void clear_observations();
+void reset_settings();
+
 void set_interrupt_name(uint8_t exception_number, const char *name);
 void set_heap_track_mode(int mode);
 // What vuno_crash_handler answers (false: halt, as on this target).

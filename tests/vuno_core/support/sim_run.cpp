@@ -2,8 +2,11 @@
 
 #include "FreeRTOS.h"
 #include "cm4.h"
+#include "kernel_private.h"
 #include "task.h"
 #include "vcore.h"
+#include "heap_internal.h"
+#include "support/fake_hal.h"
 #include "vuno/check.h"
 #include "vuno/log.h"
 #include "vuno/thread.h"
@@ -52,16 +55,26 @@ void boot_bare(void *) {
 }
 
 sim::Result run(void (*entry)(void *), const std::function<void()> &body) {
+  // Each run starts from a fresh heap.
+  memmgr_heap_debug_reset();
+  fake_hal::clear_observations();
   current_body = &body;
   vcore_reset();
+  vTaskResetState();
+  vTimerResetState();
   vcore_set_halt_on_deadlock(true);
   const vcore_run_result outcome = vcore_run(entry, nullptr);
   current_body = nullptr;
   sim::Result result;
   result.halted = outcome == VCORE_RUN_HALTED;
   result.reason = vcore_halt_reason();
-  // Ends the run's contexts now rather than at the next run.
+  // Ends the run's contexts and the kernel's state now rather than at the
+  // next run. (The runtime's heap keeps its state: figures in the tests
+  // are relative to the start of each run.)
   vcore_reset();
+  vTaskResetState();
+  vTimerResetState();
+  fake_hal::reset_settings();
   return result;
 }
 

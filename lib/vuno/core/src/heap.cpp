@@ -329,6 +329,15 @@ size_t memmgr_heap_get_thread_memory(void *thread_id) {
 
 bool memmgr_heap_is_initialised(void) { return heap_region != nullptr; }
 
+void memmgr_heap_debug_reset(void) {
+  heap_region = nullptr;
+  pxEnd = nullptr;
+  xFreeBytesRemaining = 0;
+  xMinimumEverFreeBytesRemaining = 0;
+  memmgr_heap_thread_dict = nullptr;
+  memmgr_heap_thread_trace_depth = 0;
+}
+
 // Read-only views for the tests (heap_internal.h).
 const BlockLink_t *memmgr_heap_debug_free_list_head(void) { return &xStart; }
 const BlockLink_t *memmgr_heap_debug_end_marker(void) { return pxEnd; }

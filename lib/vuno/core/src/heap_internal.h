@@ -17,6 +17,11 @@ typedef struct BlockLink {
 // Whether the heap has been set up (its first allocation has happened).
 bool memmgr_heap_is_initialised(void);
 
+// Forgets the heap: the next allocation sets it up afresh. For tests that
+// run the firmware several times in one process; nothing may still hold a
+// block.
+void memmgr_heap_debug_reset(void);
+
 const BlockLink_t *memmgr_heap_debug_free_list_head(void);
 const BlockLink_t *memmgr_heap_debug_end_marker(void);
 
