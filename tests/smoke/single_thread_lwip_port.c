@@ -12,6 +12,11 @@ u32_t sys_now(void) { return 0; }
 sys_prot_t sys_arch_protect(void) { return 1; }
 void sys_arch_unprotect(sys_prot_t level) { (void)level; }
 
+// lwIP's heap is the firmware's (lwipopts.h); here the process's own.
+void *memmgr_malloc(size_t size) { return calloc(1, size); }
+void memmgr_free(void *pointer) { free(pointer); }
+void *memmgr_calloc(size_t count, size_t size) { return calloc(count, size); }
+
 uint32_t lwip_port_rand(void) { return 4; }
 void lwip_port_diag(const char *format, ...) {
   va_list args;
