@@ -11,6 +11,7 @@
 #include "vcore.h"
 #include "vuno/heap.h"
 #include "vuno/kernel.h"
+#include "vuno/thread.h"
 
 namespace {
 
@@ -230,6 +231,27 @@ INSTANTIATE_TEST_SUITE_P(Table, DelayMs,
                          [](const ::testing::TestParamInfo<DelayCase> &info) {
                            return "Ms" + std::to_string(info.param.ms);
                          });
+
+// A zero delay lets a ready task of the same priority run once.
+TEST(KernelTime, DelayMsOfZeroYieldsToAnEqualTask) {
+  static int ran = 0;
+  const sim::Result result = run_balanced([] {
+    VunoThread *peer = vuno_thread_alloc_ex("Peer", 1024, [](void *) -> int32_t {
+      ran++;
+      return 0;
+    }, nullptr);
+    vuno_thread_set_priority(peer, VunoThreadPriorityNormal);  // the test task's priority
+    vuno_thread_start(peer);
+    EXPECT_EQ(ran, 0);
+    const uint32_t before = vuno_get_tick();
+    vuno_delay_ms(0);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(vuno_get_tick(), before);
+    vuno_thread_join(peer);
+    vuno_thread_free(peer);
+  });
+  EXPECT_FALSE(result.halted) << result.reason;
+}
 
 TEST(KernelTime, DelayMsSpinsInAnInterruptAndReturnsAtOnceBeforeStartForZero) {
   uint64_t spun_ns = 0, zero_ns = 1;
