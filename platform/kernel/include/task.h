@@ -105,11 +105,21 @@ BaseType_t xTaskAbortDelay(TaskHandle_t task);
 
 // --- Priorities and state ----------------------------------------------------
 
+// Priority of a task (null: the caller); the FromISR form for interrupts.
 UBaseType_t uxTaskPriorityGet(TaskHandle_t task);
 UBaseType_t uxTaskPriorityGetFromISR(TaskHandle_t task);
+// Sets the base priority (capped at configMAX_PRIORITIES-1); a task holding
+// an inherited priority keeps it until it gives its mutexes back. May
+// switch at once. Not interrupt-safe.
 void vTaskPrioritySet(TaskHandle_t task, UBaseType_t priority);
+// eRunning for the caller; waiting without a time-out counts as eBlocked,
+// only vTaskSuspend gives eSuspended. Not interrupt-safe.
 eTaskState eTaskGetState(TaskHandle_t task);
+// Suspends a task (null: the caller) whatever it waits for, until
+// vTaskResume. Not interrupt-safe.
 void vTaskSuspend(TaskHandle_t task);
+// Readies a task suspended by vTaskSuspend (others are left alone).
+// Not interrupt-safe.
 void vTaskResume(TaskHandle_t task);
 // Returns pdTRUE when the resumed task should preempt the interrupted one.
 BaseType_t xTaskResumeFromISR(TaskHandle_t task);
@@ -129,10 +139,15 @@ void vTaskSuspendAll(void);
 // Undoes one suspension; at the outermost resume pended ticks are applied
 // and tasks readied meanwhile are moved in. Returns pdTRUE when it switched.
 BaseType_t xTaskResumeAll(void);
+// taskSCHEDULER_NOT_STARTED, _RUNNING or _SUSPENDED. Interrupt-safe.
 BaseType_t xTaskGetSchedulerState(void);
 
+// Ticks since the scheduler started (one aligned word: a task may read it
+// without a critical section); the FromISR form for interrupts.
 TickType_t xTaskGetTickCount(void);
 TickType_t xTaskGetTickCountFromISR(void);
+// Tasks that exist, including deleted ones the idle task has not yet
+// reclaimed. Interrupt-safe.
 UBaseType_t uxTaskGetNumberOfTasks(void);
 // The running task; before the scheduler starts, the highest-priority task
 // created so far. Interrupt-safe (returns the interrupted task).
@@ -151,7 +166,9 @@ char *pcTaskGetName(TaskHandle_t task);
 // code's real stack use.
 UBaseType_t uxTaskGetStackHighWaterMark(TaskHandle_t task);
 
-// Thread-local slots 0 .. configNUM_THREAD_LOCAL_STORAGE_POINTERS-1.
+// Thread-local slots 0 .. configNUM_THREAD_LOCAL_STORAGE_POINTERS-1 (null
+// task: the caller). Plain word accesses: safe from tasks and interrupts,
+// an index out of range reads null and asserts on write.
 void vTaskSetThreadLocalStoragePointer(TaskHandle_t task, BaseType_t index, void *value);
 void *pvTaskGetThreadLocalStoragePointer(TaskHandle_t task, BaseType_t index);
 
