@@ -65,6 +65,8 @@ Outcome run(const std::function<void()> &body, const Setup &setup) {
   };
   options.main = boot;
   s.outcome.result = device_test::run(options);
+  // After a halt the debug console's line still sends what it holds.
+  s.chip->chip().uart_line(vchip::siwx917::Chip::kUlpUart).drain_after_halt();
   s.chip.reset();
   state = nullptr;
   return s.outcome;

@@ -6,6 +6,7 @@
 #include "FreeRTOS.h"
 #include "hal_fixture.h"
 #include "task.h"
+#include "vuno/check.h"
 #include "vuno/log.h"
 #include "vuno_hal/serial_control.h"
 
@@ -134,6 +135,20 @@ TEST(HalSerialControl, ReleasingAHandleNotInUseIsFatal) {
   });
   EXPECT_TRUE(out.result.halted);
   EXPECT_EQ(out.result.halt_reason, "vuno_assert failed");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HalSerialControl, TheCrashReportReachesTheConsole) {
+  auto out = hal_test::run([] {
+    vuno_hal_serial_control_init();
+    vuno_crash("console check");
+  });
+  EXPECT_TRUE(out.result.halted);
+  EXPECT_TRUE(contains(out.console, "[CRASH][TestMain] console check"));
+  EXPECT_TRUE(contains(out.console, "System halted. Connect debugger for more info\r\n"));
 }
 
 }  // namespace

@@ -100,6 +100,8 @@ int main(int argc, char **argv) {
 
     const vcore_run_result result = vcore_run(reset_handler, nullptr);
     if (result == VCORE_RUN_HALTED) {
+      // The console's line still sends what it holds once the core stops.
+      chip.chip().uart_line(vchip::siwx917::Chip::kUlpUart).drain_after_halt();
       code = launcher::kExitDeviceHalted;
       const std::string note = std::string("vuno-sim: device halted: ") + vcore_halt_reason() + "\n";
       notes.put(note.data(), note.size());
@@ -111,9 +113,9 @@ int main(int argc, char **argv) {
     }
     console.close();
     notes.finish();
+    // The command reader may still wait on stdin and use the board, and the
+    // halted contexts are parked: leave without unwinding them.
+    std::fflush(nullptr);
+    _exit(code);
   }
-  // The command reader may still wait on stdin, and the halted contexts are
-  // parked: leave without unwinding them.
-  std::fflush(nullptr);
-  _exit(code);
 }

@@ -226,6 +226,18 @@ void Uart::tx_done() {
   changed();
 }
 
+void Uart::drain_after_halt() {
+  if (tx_event_ != CoreLink::kNoEvent) {
+    core_.cancel(tx_event_);
+    tx_event_ = CoreLink::kNoEvent;
+    if (tx_sink_) tx_sink_(shifting_);
+  }
+  for (uint8_t byte : tx_) {
+    if (tx_sink_) tx_sink_(byte);
+  }
+  tx_.clear();
+}
+
 void Uart::peer_kick() {
   if (peer_event_ != CoreLink::kNoEvent || peer_queue_.empty()) return;
   if (peer_flow_ && !rts()) return;

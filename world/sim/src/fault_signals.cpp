@@ -39,7 +39,9 @@ void on_fault(int signal, siginfo_t *info, void *) {
 void install_fault_signals() {
   struct sigaction action = {};
   action.sa_sigaction = on_fault;
-  action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  // A second fault on the same thread while its report runs takes the
+  // default action (the signal stays blocked in the handler).
+  action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(signal, &action, nullptr);
 }

@@ -60,6 +60,7 @@ class Uart final : public RegisterDevice, public UartLine {
 
   // UartLine.
   void set_tx_sink(std::function<void(uint8_t)> sink) override { tx_sink_ = std::move(sink); }
+  void drain_after_halt() override;
   double line_baud() const override;
   void peer_send(const uint8_t *data, size_t size) override;
   size_t peer_pending() const override { return peer_queue_.size(); }

@@ -21,6 +21,11 @@ class UartLine {
   // Receives each byte the port transmits, when its last stop bit has left
   // the TX line. Replaces the previous sink; null drops the bytes.
   virtual void set_tx_sink(std::function<void(uint8_t)> sink) = 0;
+  // Once the simulation has halted (no event runs again): hands the byte in
+  // the shifter and the transmit FIFO to the sink at once, as the real line
+  // goes on sending after the core stops. Call from the host thread after
+  // the run.
+  virtual void drain_after_halt() = 0;
   // The rate the port's line runs at now, in bits per second (its reference
   // clock x 4 / divisor in 1/64 units); 0 while it is stopped (no clock, no
   // divisor).
