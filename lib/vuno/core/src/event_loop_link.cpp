@@ -21,11 +21,4 @@ void vuno_event_loop_link_notify(VunoEventLoopLink *link, VunoEventLoopEvent eve
   __vuno_critical_exit(critical);
 }
 
-// Until the event loop is linked in, nothing can fill a link slot, so this
-// is never reached; the event loop's strong definition replaces it.
-__attribute__((weak)) void vuno_event_loop_item_notify(VunoEventLoopItem *item) {
-  (void)item;
-  vuno_crash(VUNO_CRASH_MESSAGE_FATAL);
-}
-
 }  // extern "C"

@@ -47,6 +47,7 @@ void vuno_event_loop_link_notify(VunoEventLoopLink *link, VunoEventLoopEvent eve
 
 // Queues `item` on its loop and wakes the loop (defined by the event loop,
 // which owns the item). Called inside the runtime's critical section.
+// Thread-safe and interrupt-safe.
 void vuno_event_loop_item_notify(VunoEventLoopItem *item);
 
 // True when no loop watches the object in either direction.
