@@ -5,13 +5,14 @@
 #include <map>
 
 #include "device_test.h"
+#include "queue.h"
 #include "scheduler_support.h"
 
 using namespace sched_test;
 
 namespace {
 
-enum class VictimState { NeverRan, Ready, Delayed, WaitingNotify, WaitingForever, Suspended, Self };
+enum class VictimState { NeverRan, Ready, Delayed, WaitingNotify, WaitingForever, WaitingOnQueue, Suspended, Self };
 
 struct DeleteCase {
   const char *what;
@@ -26,7 +27,10 @@ TEST_P(DeleteAndRestart, DeletedTaskNeverRunsAgainAndRestartsFromItsEntry) {
   const DeleteCase c = GetParam();
   Tasks tasks;
   int entries = 0, after_wait = 0;
+  static StaticQueue_t queue_block;
+  static uint32_t queue_storage[2];
   auto r = device_test::run([&] {
+    QueueHandle_t queue = xQueueCreateStatic(2, sizeof(uint32_t), (uint8_t *)queue_storage, &queue_block);
     Tasks::Slot &slot = tasks.slot(0);
     slot.stack.assign(256, 0);
     slot.fn = [&] {
@@ -35,6 +39,11 @@ TEST_P(DeleteAndRestart, DeletedTaskNeverRunsAgainAndRestartsFromItsEntry) {
         case VictimState::Delayed: vTaskDelay(100); break;
         case VictimState::WaitingNotify: ulTaskNotifyTake(pdTRUE, 100); break;
         case VictimState::WaitingForever: ulTaskNotifyTake(pdTRUE, portMAX_DELAY); break;
+        case VictimState::WaitingOnQueue: {
+          uint32_t item;
+          (void)xQueueReceive(queue, &item, portMAX_DELAY);
+          break;
+        }
         case VictimState::Suspended: vTaskSuspend(nullptr); break;
         case VictimState::Self: vTaskDelete(nullptr); break;
         case VictimState::Ready:
@@ -59,6 +68,10 @@ TEST_P(DeleteAndRestart, DeletedTaskNeverRunsAgainAndRestartsFromItsEntry) {
     }
     vTaskDelay(200);  // past every time-out the victim had
     EXPECT_EQ(after_wait, 0);
+    // The deleted task left the queue's waiters: an item stays queued.
+    const uint32_t item = 7;
+    EXPECT_EQ(xQueueSend(queue, &item, 0), pdPASS);
+    EXPECT_EQ(uxQueueMessagesWaiting(queue), 1u);
     const int entries_before = entries;
     EXPECT_EQ(entries_before, c.state == VictimState::NeverRan ? 0 : 1);
 
@@ -78,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DeleteAndRestart,
                                            DeleteCase{"delayed", VictimState::Delayed, eBlocked},
                                            DeleteCase{"notify wait", VictimState::WaitingNotify, eBlocked},
                                            DeleteCase{"forever", VictimState::WaitingForever, eBlocked},
+                                           DeleteCase{"queue", VictimState::WaitingOnQueue, eBlocked},
                                            DeleteCase{"suspended", VictimState::Suspended, eSuspended},
                                            DeleteCase{"itself", VictimState::Self, eDeleted}));
 
