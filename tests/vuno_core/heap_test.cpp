@@ -244,6 +244,19 @@ INSTANTIATE_TEST_SUITE_P(
                     memmgr_free(&outside[2]);
                   },
                   "vuno_assert failed"},
+        FatalCase{"ReallocOfAFreedBlock",
+                  [] {
+                    void *p = memmgr_malloc(8);
+                    memmgr_free(p);
+                    memmgr_realloc(p, 16);
+                  },
+                  "FreeRTOS Assert"},
+        FatalCase{"ReallocOfAForeignPointer",
+                  [] {
+                    static uint64_t outside[4];
+                    memmgr_realloc(&outside[2], 16);
+                  },
+                  "vuno_assert failed"},
         FatalCase{"StrdupOfNull", [] { memmgr_strdup(nullptr); }, "vuno_check failed"},
         FatalCase{"AllocateInInterrupt", [] { sim::run_in_interrupt([] { memmgr_malloc(8); }); },
                   "memmgt in ISR"},

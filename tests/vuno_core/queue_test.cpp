@@ -45,7 +45,8 @@ void run_balanced(const std::function<void()> &body) {
 
 }  // namespace
 
-// Stands in for the event loop: records which item was notified.
+// Stands in for the event loop's definition in this binary (which uses no
+// event loop): records which item was notified.
 extern "C" void vuno_event_loop_item_notify(VunoEventLoopItem *item) { notified.push_back(item->name); }
 
 namespace {

@@ -119,6 +119,22 @@ void trace_release(void *address) {
   memmgr_heap_thread_trace_depth--;
 }
 
+// The header of an allocated block. The range is checked before the header
+// is read, so that a foreign pointer never makes the heap read memory
+// outside its region; a block that is not allocated (released twice, or
+// never handed out) is a damaged header.
+BlockLink_t *allocated_block(void *pointer) {
+  const size_t address = reinterpret_cast<size_t>(pointer);
+  vuno_assert(heap_region != nullptr);
+  const size_t region_start = reinterpret_cast<size_t>(heap_region->start);
+  vuno_assert(address >= heap_start_address + kHeaderSize && address < region_start + heap_region->size_bytes);
+  BlockLink_t *block = reinterpret_cast<BlockLink_t *>(static_cast<uint8_t *>(pointer) - kHeaderSize);
+  if ((block->xBlockSize & kAllocatedBit) == 0 || block->pxNextFreeBlock != nullptr) {
+    vuno_crash("FreeRTOS Assert");
+  }
+  return block;
+}
+
 void ensure_initialised() {
   if (heap_region != nullptr) return;
   vTaskSuspendAll();
@@ -176,16 +192,7 @@ void *pvPortMalloc(size_t size) {
 void vPortFree(void *pointer) {
   if (vuno_cpu_in_exception()) vuno_crash("memmgt in ISR");
   if (pointer == nullptr) return;
-  // The range is checked before the header is read, so that a foreign
-  // pointer never makes the heap read memory outside its region.
-  const size_t address = reinterpret_cast<size_t>(pointer);
-  vuno_assert(heap_region != nullptr);
-  const size_t region_start = reinterpret_cast<size_t>(heap_region->start);
-  vuno_assert(address >= heap_start_address + kHeaderSize && address < region_start + heap_region->size_bytes);
-  BlockLink_t *block = reinterpret_cast<BlockLink_t *>(static_cast<uint8_t *>(pointer) - kHeaderSize);
-  if ((block->xBlockSize & kAllocatedBit) == 0 || block->pxNextFreeBlock != nullptr) {
-    vuno_crash("FreeRTOS Assert");
-  }
+  BlockLink_t *block = allocated_block(pointer);
   block->xBlockSize &= ~kAllocatedBit;
   vTaskSuspendAll();
   vuno_assert(block->xBlockSize >= kHeaderSize && block->xBlockSize - kHeaderSize < heap_region->size_bytes);
@@ -217,9 +224,10 @@ void *memmgr_realloc(void *pointer, size_t size) {
     vPortFree(pointer);
     return nullptr;
   }
+  if (pointer != nullptr && vuno_cpu_in_exception()) vuno_crash("memmgt in ISR");
+  const BlockLink_t *block = pointer != nullptr ? allocated_block(pointer) : nullptr;
   void *result = pvPortMalloc(size);
   if (pointer != nullptr) {
-    const BlockLink_t *block = reinterpret_cast<const BlockLink_t *>(static_cast<uint8_t *>(pointer) - kHeaderSize);
     const size_t old_capacity = (block->xBlockSize & ~kAllocatedBit) - kHeaderSize;
     memcpy(result, pointer, old_capacity < size ? old_capacity : size);
     vPortFree(pointer);
