@@ -52,6 +52,13 @@ double host_floor_ns(uint64_t round_trips, int spins = vcore_sim::Baton::default
   return ns;
 }
 
+// The benchmarks measure the kernel, not the trace.
+device_test::Options untraced() {
+  device_test::Options o;
+  o.trace = false;
+  return o;
+}
+
 double floor_ns() {
   static const double floor = host_floor_ns(200000);
   return floor;
@@ -109,7 +116,7 @@ void BM_TaskSwitchNotifyPingPong(benchmark::State &state) {
         ulTaskNotifyTake(pdTRUE, portMAX_DELAY);
       }
       ns = ns_since(start, 2 * round_trips);
-    });
+    }, untraced());
   }
   report(state, ns);
 }
@@ -129,7 +136,7 @@ void BM_UncontendedNotifyAndWait(benchmark::State &state) {
         (void)ulTaskNotifyTake(pdTRUE, 0);
       }
       ns = ns_since(start, 2 * pairs);  // per kernel call
-    });
+    }, untraced());
   }
   report(state, ns);
 }
@@ -165,7 +172,7 @@ void BM_InterruptWakesTask(benchmark::State &state) {
         cm4_dsb();
       }
       ns = ns_since(start, wakes);
-    });
+    }, untraced());
   }
   report(state, ns);
 }
@@ -180,7 +187,7 @@ void BM_IdleHourWithPeriodicTask(benchmark::State &state) {
     device_test::run([] {
       TickType_t last = xTaskGetTickCount();
       for (int i = 0; i < 3600 / 5; i++) xTaskDelayUntil(&last, 5000);
-    });
+    }, untraced());
     wall_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   }
   state.counters["wall_ms_per_virtual_hour"] = wall_ms;

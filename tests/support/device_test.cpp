@@ -54,7 +54,7 @@ Result run(std::function<void()> body, const Options &options) {
   reset_all();
   vcore_set_halt_on_deadlock(true);
   vcore_set_time_mode(options.time_mode);
-  vcore_trace_start(options.trace_keep);
+  if (options.trace) vcore_trace_start(options.trace_keep);
   if (options.setup) options.setup();
 
   const vcore_run_result r = vcore_run(boot, nullptr);

@@ -49,8 +49,9 @@ struct Options {
   UBaseType_t priority = 10;
   uint32_t stack_words = 1024;  // the firmware stack buffer of the body task
   vcore_time_mode time_mode = VCORE_TIME_FAST;
-  // Records the trace (its hash is always reported); keeps up to this many
+  // Records the trace and reports its hash; keeps up to `trace_keep`
   // records for inspection through vcore_trace_records during the run.
+  bool trace = true;
   uint32_t trace_keep = 0;
   // Runs on the test thread after the reset, before boot.
   std::function<void()> setup;
