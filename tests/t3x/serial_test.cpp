@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "FreeRTOS.h"
+#include "cm4.h"
+#include "task.h"
 
 #include "hal_fixture.h"
 #include "siwx917_regs.h"
@@ -89,6 +94,53 @@ TEST(HalSerial, PolledTransmitStopsWhenItsLimitRunsOut) {
   EXPECT_FALSE(out.result.halted) << out.result.halt_reason;
   EXPECT_GE(written, 16u);
   EXPECT_LT(written, 30u);
+}
+
+TEST(HalSerial, WaitingForTheEndOfTransmitCanRunOut) {
+  static bool short_wait, long_wait;
+  auto out = hal_test::run([] {
+    VunoHalSerialHandle handle = {VunoHalSerialIdUlpuart, true};
+    vuno_hal_serial_init(&handle, 9600);
+    static const uint8_t data[16] = {};
+    (void)vuno_hal_serial_tx(&handle, data, sizeof data, VunoWaitForever);
+    short_wait = vuno_hal_serial_tx_wait_complete(&handle, 1);    // 16 bytes take about 17 ms
+    long_wait = vuno_hal_serial_tx_wait_complete(&handle, 100);
+  });
+  EXPECT_FALSE(out.result.halted) << out.result.halt_reason;
+  EXPECT_FALSE(short_wait);
+  EXPECT_TRUE(long_wait);
+}
+
+TEST(HalSerial, PortInterruptReportsReceivedDataAndLineErrors) {
+  static std::vector<int> events;
+  static std::string drained;
+  auto out = hal_test::run([] {
+    static VunoHalSerialHandle handle = {VunoHalSerialIdUsart0, true};
+    vuno_hal_serial_init(&handle, 115200);
+    vuno_hal_serial_set_rx_callback(
+        &handle,
+        [](VunoHalSerialHandle *h, VunoHalSerialRxEvent event, void *) {
+          events.push_back(event);
+          while (vuno_hal_serial_rx_available(h)) drained.push_back(static_cast<char>(vuno_hal_serial_rx(h)));
+        },
+        nullptr);
+    // Nothing in the firmware enables these sources; the handler serves them
+    // all the same.
+    mmio_write32(SIWX917_USART0_BASE + SIWX917_UART_IER_OFF, SIWX917_UART_IER_ERBFI | SIWX917_UART_IER_ELSI);
+    cm4_nvic_enable(SIWX917_IRQ_USART0);
+    chip().uart_line(Chip::kUsart0).peer_send(reinterpret_cast<const uint8_t *>("hi"), 2);
+    vTaskDelay(2);
+    chip().uart_line(Chip::kUsart0).set_peer_baud(57600);  // far off the port's rate
+    chip().uart_line(Chip::kUsart0).peer_send(reinterpret_cast<const uint8_t *>("x"), 1);
+    vTaskDelay(2);
+  });
+  EXPECT_FALSE(out.result.halted) << out.result.halt_reason;
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front(), VunoHalSerialRxEventData);
+  EXPECT_EQ(drained.substr(0, 2), "hi");
+  bool frame_error = false;
+  for (int e : events) frame_error |= (e & VunoHalSerialRxEventFrameError) != 0;
+  EXPECT_TRUE(frame_error);
 }
 
 TEST(HalSerial, CtsReadsThePinOnUsart0) {
