@@ -12,6 +12,8 @@
 #include "vuno/heap.h"
 #include "vuno/kernel.h"
 #include "vuno/log.h"
+#include "vuno/semaphore.h"
+#include "vuno/thread.h"
 
 namespace {
 
@@ -99,6 +101,47 @@ TEST(Log, HandlersAreUniqueAndCalledNewestFirst) {
     vuno_log_puts("x");
     EXPECT_EQ(order, "bab");
     EXPECT_TRUE(vuno_log_remove_handler(b));
+    EXPECT_EQ(memmgr_get_free_heap(), start);
+  });
+  ASSERT_FALSE(result.halted) << result.reason;
+}
+
+// Changing the handler list waits for a thread that is writing through it.
+TEST(Log, AddingAHandlerWaitsWhileAThreadHoldsTheLog) {
+  static VunoSemaphore *gate = nullptr;
+  static bool added = false;
+  const sim::Result result = sim::run_in_task([] {
+    const size_t start = memmgr_get_free_heap();
+    gate = vuno_semaphore_alloc(1, 0);
+    const VunoLogHandler blocking{[](const uint8_t *, size_t, void *) {
+                                    vuno_semaphore_acquire(gate, VunoWaitForever);
+                                  },
+                                  nullptr};
+    const VunoLogHandler other{[](const uint8_t *, size_t, void *) {}, nullptr};
+    vuno_log_add_handler(blocking);
+    VunoThread *writer = vuno_thread_alloc_ex("Writer", 1024, [](void *) -> int32_t {
+      vuno_log_puts("x");  // holds the log until the gate opens
+      return 0;
+    }, nullptr);
+    VunoThread *adder = vuno_thread_alloc_ex("Adder", 1024, [](void *context) -> int32_t {
+      added = vuno_log_add_handler(*static_cast<const VunoLogHandler *>(context));
+      return 0;
+    }, const_cast<VunoLogHandler *>(&other));
+    vuno_thread_set_priority(writer, VunoThreadPriorityHigh);
+    vuno_thread_set_priority(adder, VunoThreadPriorityHigh);
+    vuno_thread_start(writer);
+    vuno_thread_start(adder);
+    vuno_delay_tick(5);
+    EXPECT_FALSE(added);
+    vuno_semaphore_release(gate);
+    vuno_thread_join(writer);
+    vuno_thread_join(adder);
+    EXPECT_TRUE(added);
+    EXPECT_TRUE(vuno_log_remove_handler(other));
+    EXPECT_TRUE(vuno_log_remove_handler(blocking));
+    vuno_thread_free(writer);
+    vuno_thread_free(adder);
+    vuno_semaphore_free(gate);
     EXPECT_EQ(memmgr_get_free_heap(), start);
   });
   ASSERT_FALSE(result.halted) << result.reason;
