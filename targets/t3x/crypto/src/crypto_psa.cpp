@@ -89,7 +89,6 @@ psa_key_attributes_t pair_attributes(size_t bits, psa_key_usage_t usage) {
 extern "C" {
 
 void sl_mbedtls_init(void) {
-  vuno_check(mbedtls_mutex == nullptr);
   mbedtls_mutex = vuno_mutex_alloc(VunoMutexTypeNormal);
   mbedtls_platform_set_calloc_free(heap_calloc, memmgr_free);
   vuno_check(sl_si91x_crypto_set_mbedtls_lock(lock_hook, unlock_hook) == SL_STATUS_OK);
