@@ -18,7 +18,6 @@
 #include "vuno/hal_calls.h"
 #include "vuno/heap.h"
 #include "vuno/kernel.h"
-#include "vuno/semaphore.h"
 #include "vuno/thread.h"
 
 namespace {
@@ -306,7 +305,6 @@ TEST(ThreadScrub, BackPressurePastEightFinishedThreads) {
 // so it may free it there.
 TEST(ThreadScrub, TheStoppedCallbackMayFreeTheThread) {
   run_balanced([] {
-    static VunoSemaphore *done = nullptr;
     std::function<int32_t()> body = [] { return 0; };
     VunoThread *thread = spawn("Freed", &body);
     static int freed = 0;
@@ -318,7 +316,6 @@ TEST(ThreadScrub, TheStoppedCallbackMayFreeTheThread) {
     vuno_thread_start(thread);
     vuno_delay_tick(5);
     EXPECT_EQ(freed, 1);
-    (void)done;
   });
 }
 
