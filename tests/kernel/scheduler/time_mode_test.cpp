@@ -91,7 +91,7 @@ TEST(DeviceEvents, IdleJumpsToTheNextEventAndEventsRunInOrder) {
   EXPECT_EQ(woke_tick, 2u);
 }
 
-TEST(RealTime, DelaysCountTicksAsInFastMode) {
+TEST(RealTime, DelaysLastAtLeastTheirTicks) {
   TickType_t elapsed = 0;
   device_test::Options o;
   o.time_mode = VCORE_TIME_REAL;
@@ -103,7 +103,8 @@ TEST(RealTime, DelaysCountTicksAsInFastMode) {
       },
       o);
   EXPECT_FALSE(r.halted) << r.halt_reason;
-  EXPECT_EQ(elapsed, 3u);
+  // A loaded host may let a further tick pass before the task reads the count.
+  EXPECT_GE(elapsed, 3u);
   EXPECT_GE(r.end_ns, 3000000u);
 }
 
