@@ -341,3 +341,33 @@ TEST(BeforeStart, CurrentTaskIsTheHighestCreatedAndCriticalSectionsLeaveInterrup
 }
 
 }  // namespace
+
+namespace {
+
+// Deleting the would-be first task before the start must not leave the
+// current-task pointer on the deleted block: the next highest takes over.
+TEST(BeforeStart, DeletingTheCurrentTaskMakesTheNextHighestCurrent) {
+  static StaticTask_t tcbs[2];
+  static StackType_t stacks[2][256];
+  static bool low_ran = false;
+  low_ran = false;
+  device_test::Options o;
+  o.main = [] {
+    auto never = [](void *) { ADD_FAILURE() << "a deleted task ran"; };
+    auto low = [](void *) {
+      low_ran = true;
+      device_test::finish();
+    };
+    TaskHandle_t high = xTaskCreateStatic(never, "High", 256, nullptr, 9, stacks[0], &tcbs[0]);
+    TaskHandle_t other = xTaskCreateStatic(low, "Low", 256, nullptr, 3, stacks[1], &tcbs[1]);
+    EXPECT_EQ(xTaskGetCurrentTaskHandle(), high);
+    vTaskDelete(high);
+    EXPECT_EQ(xTaskGetCurrentTaskHandle(), other);
+    vTaskStartScheduler();
+  };
+  auto r = device_test::run(o);
+  EXPECT_FALSE(r.halted) << r.halt_reason;
+  EXPECT_TRUE(low_ran);
+}
+
+}  // namespace
