@@ -193,23 +193,23 @@ struct FatalShaCase {
   const char *reason;
 };
 
-TEST(CryptoSha, ProgrammingErrorsAreFatal) {
-  static const FatalShaCase kCases[] = {
-      {"mode above 4", 5, false, 3, "Invalid SHA mode"},
-      {"null message", 1, true, 3, "vuno_check failed"},
-      {"zero length", 1, false, 0, "vuno_check failed"},
-  };
-  for (const FatalShaCase &c : kCases) {
-    auto out = crypto_test::run([&c] {
-      uint8_t digest[64];
-      const uint8_t msg[3] = {1, 2, 3};
-      vuno_hal_crypto_sha(static_cast<VunoHalCryptoShaMode>(c.mode), c.null_msg ? nullptr : msg, c.length, digest,
-                          32);
-    });
-    EXPECT_TRUE(out.halted) << c.name;
-    EXPECT_NE(out.log.find(c.reason), std::string::npos) << c.name << out.log;
-  }
+class CryptoShaFatal : public ::testing::TestWithParam<FatalShaCase> {};
+
+TEST_P(CryptoShaFatal, ProgrammingErrorsAreFatal) {
+  const FatalShaCase c = GetParam();
+  auto out = crypto_test::run([c] {
+    uint8_t digest[64];
+    const uint8_t msg[3] = {1, 2, 3};
+    vuno_hal_crypto_sha(static_cast<VunoHalCryptoShaMode>(c.mode), c.null_msg ? nullptr : msg, c.length, digest, 32);
+  });
+  EXPECT_TRUE(out.halted) << c.name;
+  EXPECT_NE(out.log.find(c.reason), std::string::npos) << c.name << out.log;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, CryptoShaFatal,
+                         ::testing::Values(FatalShaCase{"mode above 4", 5, false, 3, "Invalid SHA mode"},
+                                           FatalShaCase{"null message", 1, true, 3, "vuno_check failed"},
+                                           FatalShaCase{"zero length", 1, false, 0, "vuno_check failed"}));
 
 struct HmacVector {
   VunoHalCryptoHmacShaMode mode;
