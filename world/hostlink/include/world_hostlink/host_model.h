@@ -1,0 +1,70 @@
+// The in-world host: the host side's protocol engine behind the USART0 line,
+// stepping in virtual time. By default it synchronises with the firmware's
+// git hash, announces every channel 0 to 9 and reports every event, one
+// line of text each, to the caller's sink.
+//
+// All calls: not thread-safe, interrupt-safe. Call them only from the
+// simulation's running context or from the host thread while no run is in
+// progress; build it after the chip and before the run, destroy it after.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host_intercom/engine.h"
+#include "host_intercom/virtual_host.h"
+#include "vchip_siwx917/virtual_chip.h"
+#include "world_hostlink/host_line.h"
+
+namespace world::hostlink {
+
+struct HostModelOptions {
+  // The handshake's control string; empty takes the build's git hash.
+  std::string control_string;
+  host_intercom::HandshakeVariant variant = host_intercom::HandshakeVariant::Symmetric;
+  std::vector<uint8_t> announce = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  // One line per event (describe()); heartbeats only when asked, since the
+  // device sends one every 5 s.
+  std::function<void(host_intercom::Time at, const std::string &line)> report;
+  bool report_heartbeats = false;
+  // Every event as it is, before report.
+  std::function<void(const host_intercom::Event &event, host_intercom::Time at)> events;
+};
+
+class HostModel {
+ public:
+  HostModel(vchip::siwx917::UartLine &line, vchip::siwx917::CoreLink &core, HostModelOptions options);
+  HostModel(const HostModel &) = delete;
+  HostModel &operator=(const HostModel &) = delete;
+
+  // Runs `action` on the engine (send, announce, inject a fault) and carries
+  // its effects to the line. Running context only.
+  void act(const std::function<void(host_intercom::Engine &, host_intercom::Time now)> &action);
+
+  const host_intercom::Engine &engine() const { return engine_; }
+  const HostLine &line() const { return line_; }
+
+ private:
+  void on_event(const host_intercom::Event &event, host_intercom::Time at);
+
+  HostModelOptions options_;
+  host_intercom::Engine engine_;
+  host_intercom::EngineVirtualHost host_;
+  HostLine line_;
+};
+
+// The in-world host on the chip's USART0.
+std::unique_ptr<HostModel> attach_host_model(vchip::siwx917::VirtualChip &chip, HostModelOptions options = {});
+
+// One line of text for an event ("synchronised", "device ready: Wifi",
+// "frame ch 3 (6 bytes): 01 02 ..."); empty for the host's own RTS changes.
+// Thread-safe.
+std::string describe(const host_intercom::Event &event);
+
+// The git hash the firmware of this build was stamped with. Thread-safe.
+const char *build_git_hash();
+
+}  // namespace world::hostlink

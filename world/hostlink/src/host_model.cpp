@@ -1,0 +1,111 @@
+#include "world_hostlink/host_model.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace world::hostlink {
+namespace {
+
+using namespace host_intercom;
+
+EngineConfig engine_config(const HostModelOptions &options) {
+  EngineConfig config;
+  config.control_string = options.control_string.empty() ? build_git_hash() : options.control_string;
+  config.variant = options.variant;
+  return config;
+}
+
+std::string hex_head(const std::vector<uint8_t> &bytes) {
+  constexpr size_t kShown = 16;
+  std::string out;
+  char buf[4];
+  for (size_t i = 0; i < bytes.size() && i < kShown; ++i) {
+    std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", bytes[i]);
+    out += buf;
+  }
+  if (bytes.size() > kShown) out += " ...";
+  return out;
+}
+
+const char *fail_text(FailReason reason) {
+  switch (reason) {
+    case FailReason::NoDevice: return "no device";
+    case FailReason::HandshakeTimeout: return "handshake timed out";
+    case FailReason::HandshakeMismatch: return "handshake mismatch, possible version mismatch";
+    case FailReason::CorruptFrame: return "corrupt frame from the device";
+    case FailReason::HeartbeatLost: return "device stopped (heartbeat lost)";
+  }
+  return "unknown failure";
+}
+
+const char *reject_text(RejectReason reason) {
+  switch (reason) {
+    case RejectReason::ChannelOutOfRange: return "channel out of range";
+    case RejectReason::MetaWrongSize: return "meta frame of wrong size";
+    case RejectReason::MetaUnknownType: return "meta frame of unknown type";
+    case RejectReason::MetaChannelOutOfRange: return "ChannelReady for a channel out of range";
+    case RejectReason::RecordSizeMismatch: return "frame does not fit the record size";
+  }
+  return "unknown reason";
+}
+
+std::string format(const char *fmt, auto... args) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, fmt, args...);
+  return buf;
+}
+
+}  // namespace
+
+std::string describe(const Event &e) {
+  if (std::holds_alternative<event::Synchronised>(e)) return "synchronised";
+  if (const auto *a = std::get_if<event::ChannelAnnounced>(&e)) {
+    return "device ready: " + std::string(channel_name(a->channel));
+  }
+  if (const auto *f = std::get_if<event::FrameReceived>(&e)) {
+    return format("frame ch %u (%zu bytes): ", f->channel, f->payload.size()) + hex_head(f->payload);
+  }
+  if (const auto *r = std::get_if<event::RecordReceived>(&e)) {
+    return format("record ch %u (%zu bytes): ", r->channel, r->record.size()) + hex_head(r->record);
+  }
+  if (const auto *j = std::get_if<event::FrameRejected>(&e)) {
+    return format("dropped frame ch %u (%u bytes): %s", j->channel, j->size, reject_text(j->reason));
+  }
+  if (std::holds_alternative<event::HeartbeatSeen>(e)) return "heartbeat";
+  if (std::holds_alternative<event::HeartbeatMissed>(e)) return "heartbeat missed";
+  if (const auto *l = std::get_if<event::LinkFailed>(&e)) {
+    return std::string("link failed: ") + fail_text(l->reason) + " (" + l->detail + ")" +
+           (l->after_injected_fault ? " after an injected fault" : "");
+  }
+  return "";
+}
+
+HostModel::HostModel(vchip::siwx917::UartLine &line, vchip::siwx917::CoreLink &core, HostModelOptions options)
+    : options_(std::move(options)),
+      engine_(engine_config(options_)),
+      host_(engine_, [this](const Event &e, Time at) { on_event(e, at); }),
+      line_(line, core, host_) {
+  for (uint8_t channel : options_.announce) engine_.announce(channel);
+}
+
+void HostModel::act(const std::function<void(Engine &, Time)> &action) {
+  const Time now = line_.host_now();
+  action(engine_, now);
+  host_.advance(now);  // hands the events the action raised to the sink
+  line_.host_changed();
+}
+
+void HostModel::on_event(const Event &e, Time at) {
+  if (options_.events) options_.events(e, at);
+  if (!options_.report) return;
+  if (std::holds_alternative<event::HeartbeatSeen>(e) && !options_.report_heartbeats) return;
+  std::string text = describe(e);
+  if (!text.empty() && !std::holds_alternative<event::RtsChanged>(e)) options_.report(at, text);
+}
+
+std::unique_ptr<HostModel> attach_host_model(vchip::siwx917::VirtualChip &chip, HostModelOptions options) {
+  return std::make_unique<HostModel>(chip.chip().uart_line(vchip::siwx917::Chip::kUsart0), chip.link(),
+                                     std::move(options));
+}
+
+}  // namespace world::hostlink
