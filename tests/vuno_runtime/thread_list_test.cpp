@@ -35,7 +35,6 @@ void refresh(VunoThreadList *list, uint32_t tick, uint32_t runtime, uint32_t isr
              std::initializer_list<std::pair<void *, uint32_t>> tasks) {
   for (const auto &[task, counter] : tasks) {
     VunoThreadListItem *item = vuno_thread_list_get_or_insert(list, task);
-    item->thread = task;
     item->counter_previous = item->counter_current;
     item->counter_current = counter;
     item->tick = tick;

@@ -81,6 +81,9 @@ VunoThreadListItem *vuno_thread_list_get_or_insert(VunoThreadList *list, VunoThr
   VunoThreadListItem **found = list->search.get(thread);
   if (found != nullptr) return *found;
   VunoThreadListItem *item = static_cast<VunoThreadListItem *>(memmgr_malloc(sizeof(VunoThreadListItem)));
+  // The handle is the item's key in the map: set at once, so that dropping
+  // the item always finds its map entry.
+  item->thread = thread;
   list->items.push_back(item);
   list->search.set(thread, item);
   return item;
