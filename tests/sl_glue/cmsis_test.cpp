@@ -231,6 +231,30 @@ TEST(CmsisSync, SemaphoreAndEventFlagsPassResultsThrough) {
   });
 }
 
+TEST(CmsisTimer, OnceAndPeriodicRunTheirCallbacks) {
+  run_balanced([] {
+    static uint32_t once_ticks[4];
+    static uint32_t periodic_count = 0;
+    static int once_count = 0;
+    once_count = 0;
+    periodic_count = 0;
+    osTimerId_t once = osTimerNew([](void *argument) {
+      once_ticks[once_count++] = osKernelGetTickCount() - *static_cast<uint32_t *>(argument);
+    }, osTimerOnce, &once_ticks[3], nullptr);
+    osTimerId_t periodic = osTimerNew([](void *) { periodic_count++; }, osTimerPeriodic, nullptr, nullptr);
+    once_ticks[3] = osKernelGetTickCount();
+    EXPECT_EQ(osTimerStart(once, 50), osOK);
+    EXPECT_EQ(osTimerStart(periodic, 10), osOK);
+    osDelay(105);
+    EXPECT_EQ(osTimerStop(periodic), osOK);
+    EXPECT_EQ(once_count, 1);
+    EXPECT_EQ(once_ticks[0], 50u);
+    EXPECT_EQ(periodic_count, 10u);
+    EXPECT_EQ(osTimerDelete(once), osOK);
+    EXPECT_EQ(osTimerDelete(periodic), osOK);
+  });
+}
+
 TEST(CmsisKernel, StateIsNeverInactiveOrReady) {
   osKernelState_t before = osKernelError;
   sim::Result result = sim::run_before_scheduler([&] { before = osKernelGetState(); });

@@ -23,10 +23,7 @@
 #include "vuno/semaphore.h"
 #include "vuno/status.h"
 #include "vuno/thread.h"
-#if __has_include("vuno/timer.h")
 #include "vuno/timer.h"
-#define SL_GLUE_HAS_VUNO_TIMER 1
-#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -341,7 +338,6 @@ static inline osStatus_t osMessageQueueDelete(osMessageQueueId_t mq_id) {
 }
 
 // ---- Timers ----------------------------------------------------------------
-#ifdef SL_GLUE_HAS_VUNO_TIMER
 
 // Callbacks run in the kernel's timer-service task. Thread-safe; NOT
 // interrupt-safe (fatal). Delete must not be called from a timer callback.
@@ -360,7 +356,6 @@ static inline osStatus_t osTimerDelete(osTimerId_t timer_id) {
   vuno_timer_free((VunoTimer *)timer_id);
   return osOK;
 }
-#endif
 
 // ---- Hooks of the vendor SDK (lib/sl_glue/src/sdk_hooks.cpp) -------------
 
