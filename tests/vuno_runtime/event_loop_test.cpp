@@ -75,6 +75,7 @@ struct EdgeCase {
   void (*scenario)();
   const char *expected;
 };
+void PrintTo(const EdgeCase &c, std::ostream *os) { *os << c.name; }
 
 class EventLoopEdges : public ::testing::TestWithParam<EdgeCase> {};
 
@@ -332,6 +333,7 @@ struct FatalCase {
   void (*misuse)();
   const char *reason;
 };
+void PrintTo(const FatalCase &c, std::ostream *os) { *os << c.name; }
 
 class EventLoopFatal : public ::testing::TestWithParam<FatalCase> {};
 

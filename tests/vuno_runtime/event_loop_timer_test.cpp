@@ -57,6 +57,7 @@ struct TimerCase {
   void (*scenario)();
   const char *expected;
 };
+void PrintTo(const TimerCase &c, std::ostream *os) { *os << c.name; }
 
 class EventLoopTimers : public ::testing::TestWithParam<std::tuple<TimerCase, uint32_t>> {};
 
@@ -223,6 +224,7 @@ struct FatalCase {
   const char *name;
   void (*misuse)();
 };
+void PrintTo(const FatalCase &c, std::ostream *os) { *os << c.name; }
 
 class EventLoopTimerFatal : public ::testing::TestWithParam<FatalCase> {};
 

@@ -196,6 +196,7 @@ struct EventCase {
   uint32_t event;
   bool accepted;
 };
+void PrintTo(const EventCase &c, std::ostream *os) { *os << c.name; }
 
 class PipeCallbackEvent : public ::testing::TestWithParam<EventCase> {};
 
@@ -228,6 +229,7 @@ struct FatalCase {
   const char *name;
   void (*misuse)();
 };
+void PrintTo(const FatalCase &c, std::ostream *os) { *os << c.name; }
 
 class PipeFatal : public ::testing::TestWithParam<FatalCase> {};
 

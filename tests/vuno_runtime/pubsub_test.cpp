@@ -71,6 +71,7 @@ struct FatalCase {
   void (*misuse)();
   const char *reason;
 };
+void PrintTo(const FatalCase &c, std::ostream *os) { *os << c.name; }
 
 class PubSubFatal : public ::testing::TestWithParam<FatalCase> {};
 

@@ -104,6 +104,7 @@ struct FatalCase {
   const char *name;
   void (*misuse)();
 };
+void PrintTo(const FatalCase &c, std::ostream *os) { *os << c.name; }
 
 class RecordsFatal : public ::testing::TestWithParam<FatalCase> {};
 

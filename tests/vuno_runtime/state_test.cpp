@@ -80,6 +80,7 @@ struct HoldCase {
   uint32_t hold_ticks;
   bool stops;
 };
+void PrintTo(const HoldCase &c, std::ostream *os) { *os << c.name; }
 
 class StateLockLimit : public ::testing::TestWithParam<HoldCase> {};
 
@@ -116,6 +117,7 @@ struct FatalCase {
   const char *name;
   void (*misuse)();
 };
+void PrintTo(const FatalCase &c, std::ostream *os) { *os << c.name; }
 
 class StateFatal : public ::testing::TestWithParam<FatalCase> {};
 

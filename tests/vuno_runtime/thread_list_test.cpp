@@ -126,6 +126,7 @@ struct FatalCase {
   const char *name;
   void (*misuse)();
 };
+void PrintTo(const FatalCase &c, std::ostream *os) { *os << c.name; }
 
 class ThreadListFatal : public ::testing::TestWithParam<FatalCase> {};
 

@@ -102,6 +102,7 @@ struct FatalCase {
   const char *name;
   void (*misuse)();
 };
+void PrintTo(const FatalCase &c, std::ostream *os) { *os << c.name; }
 
 class KernelTimerFatal : public ::testing::TestWithParam<FatalCase> {};
 
