@@ -110,6 +110,7 @@ TEST(ThreadList, RefreshFromTheKernelCopiesTextsThatOutliveTheThread) {
     EXPECT_EQ(item->heap, 0u);
     EXPECT_EQ(item->cpu, 0.0f);  // first refresh
     EXPECT_STREQ(find(list, "Test")->state, "Running");
+    EXPECT_STREQ(find(list, "TimersSrv")->app_id, "system");  // a kernel task has no thread record
 
     vuno_thread_join(worker);
     vuno_thread_free(worker);
