@@ -1,0 +1,149 @@
+// The in-world host against a scripted device on USART0, on a hand-driven
+// clock: it synchronises in both handshake variants, announces channels 0 to
+// 9, reports what the device sends, sends through act(), and reports a
+// device that has stopped once its heartbeat is 7 s overdue.
+#include "world_hostlink/host_model.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host_intercom/frame.h"
+#include "usart_device.h"
+#include "vchip_bus.h"
+#include "vchip_siwx917/chip.h"
+#include "vchip_siwx917/manual_core.h"
+
+namespace world::hostlink {
+namespace {
+
+using host_intercom::Frame;
+using host_intercom::HandshakeVariant;
+using host_intercom::Time;
+using testing::UsartDevice;
+using vchip::siwx917::Chip;
+using vchip::siwx917::ManualCore;
+
+constexpr char kHash[] = "1a2b3c4d";
+
+struct FreshBus {
+  FreshBus() { vchip::bus_reset(); }
+};
+
+class HostModelTest : public ::testing::TestWithParam<HandshakeVariant> {
+ protected:
+  HostModelTest() {
+    HostModelOptions options;
+    options.control_string = kHash;
+    options.variant = GetParam();
+    options.report = [this](Time at, const std::string &text) { reports.emplace_back(at, text); };
+    host.emplace(chip.uart_line(Chip::kUsart0), core, std::move(options));
+  }
+
+  // The device's side of the handshake: each character sent, then received
+  // bytes skipped until it comes back.
+  bool handshake() {
+    const uint64_t deadline = core.now_ns() + 2000000000ull;
+    for (const char *c = kHash; *c; ++c) {
+      device.put(static_cast<uint8_t>(*c));
+      bool echoed = false;
+      while (!echoed && core.now_ns() < deadline) {
+        core.advance_by(1000);
+        while (!echoed && device.rx_available()) echoed = device.get() == static_cast<uint8_t>(*c);
+      }
+      if (!echoed) return false;
+    }
+    return true;
+  }
+
+  Frame receive_frame() {
+    Frame frame{};
+    device.dma_receive(frame.data(), frame.size());
+    const uint64_t limit = core.now_ns() + 100000000;
+    while (!device.rx_done() && core.now_ns() < limit) core.advance_by(1000);
+    EXPECT_TRUE(device.rx_done());
+    return frame;
+  }
+
+  void send_frame(uint8_t channel, std::vector<uint8_t> payload) {
+    static Frame frame;
+    host_intercom::build_frame(frame, channel, payload);
+    device.dma_send(frame.data(), frame.size());
+    const uint64_t limit = core.now_ns() + 100000000;
+    while (!device.tx_done() && core.now_ns() < limit) core.advance_by(1000);
+    core.advance_by(50000);  // the transmit FIFO empties
+  }
+
+  // Synchronises and takes the host's ten announcements.
+  void bring_up() {
+    ASSERT_TRUE(handshake());
+    for (uint8_t channel = 0; channel <= 9; ++channel) {
+      const Frame frame = receive_frame();
+      const host_intercom::ParsedFrame parsed = host_intercom::parse_frame(frame);
+      ASSERT_EQ(parsed.error, host_intercom::FrameError::None);
+      EXPECT_EQ(parsed.view.channel, host_intercom::kMetaChannel);
+      EXPECT_EQ(std::vector<uint8_t>(parsed.view.payload.begin(), parsed.view.payload.end()),
+                (std::vector<uint8_t>{0, channel}));
+    }
+  }
+
+  std::optional<Time> reported(const std::string &prefix) const {
+    for (const auto &[at, text] : reports) {
+      if (text.rfind(prefix, 0) == 0) return at;
+    }
+    return std::nullopt;
+  }
+
+  FreshBus bus;
+  ManualCore core;
+  Chip chip{core};
+  UsartDevice device{11250000, true};
+  std::vector<std::pair<Time, std::string>> reports;
+  std::optional<HostModel> host;
+};
+
+TEST_P(HostModelTest, SynchronisesAnnouncesAndReportsWhatItReceives) {
+  bring_up();
+  send_frame(host_intercom::kMetaChannel, {0, 3});
+  send_frame(3, {1, 2, 3});
+  EXPECT_TRUE(reported("synchronised"));
+  EXPECT_TRUE(reported("device ready: StatusLights"));
+  EXPECT_TRUE(reported("frame ch 3 (3 bytes): 01 02 03"));
+  EXPECT_TRUE(host->engine().device_announced(3));
+}
+
+TEST_P(HostModelTest, ActSendsOnAChannelTheDeviceAnnounced) {
+  bring_up();
+  send_frame(host_intercom::kMetaChannel, {0, 7});
+  bool accepted = false;
+  host->act([&](host_intercom::Engine &engine, Time) { accepted = engine.send(7, std::vector<uint8_t>{9, 8, 7}); });
+  ASSERT_TRUE(accepted);
+  const Frame frame = receive_frame();
+  const host_intercom::ParsedFrame parsed = host_intercom::parse_frame(frame);
+  ASSERT_EQ(parsed.error, host_intercom::FrameError::None);
+  EXPECT_EQ(parsed.view.channel, 7);
+  EXPECT_EQ(std::vector<uint8_t>(parsed.view.payload.begin(), parsed.view.payload.end()),
+            (std::vector<uint8_t>{9, 8, 7}));
+}
+
+TEST_P(HostModelTest, AStoppedDeviceIsReportedWhenItsHeartbeatIsOverdue) {
+  bring_up();
+  const std::optional<Time> synced = reported("synchronised");
+  ASSERT_TRUE(synced);
+  core.advance_by(8000000000ull);
+  const std::optional<Time> failed = reported("link failed: device stopped (heartbeat lost)");
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(*failed - *synced, std::chrono::milliseconds(7000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, HostModelTest,
+                         ::testing::Values(HandshakeVariant::Symmetric, HandshakeVariant::Responder),
+                         [](const auto &info) {
+                           return info.param == HandshakeVariant::Symmetric ? "Symmetric" : "Responder";
+                         });
+
+}  // namespace
+}  // namespace world::hostlink
