@@ -9,14 +9,7 @@
 #include "lwip/udp.h"
 #include "mbedtls/sha256.h"
 #include "psa/crypto.h"
-
-// The chip's TRNG stands behind this on the device; a fixed pattern is
-// enough to seed the DRBG here.
-extern "C" int mbedtls_hardware_poll(void *, unsigned char *output, size_t len, size_t *olen) {
-  for (size_t i = 0; i < len; ++i) output[i] = static_cast<unsigned char>(i * 7 + 1);
-  *olen = len;
-  return 0;
-}
+#include "support/sim_run.h"
 
 namespace {
 
@@ -49,22 +42,27 @@ TEST(ThirdPartySmoke, PsaHashOfAbc) {
 }
 
 TEST(ThirdPartySmoke, LwipCoreInitialisesWithOurOptions) {
-  lwip_init();
-  // IPv6 only: the build has no IPv4 at all.
-  EXPECT_EQ(LWIP_IPV4, 0);
-  EXPECT_EQ(LWIP_IPV6, 1);
-  // Statistics are on and the pools start full.
-  const stats_mem *udp_pool = lwip_stats.memp[MEMP_UDP_PCB];
-  ASSERT_NE(udp_pool, nullptr);
-  EXPECT_EQ(udp_pool->avail, MEMP_NUM_UDP_PCB);
-  EXPECT_EQ(udp_pool->used, 0);
+  // lwIP's protection and timers need the kernel: initialise it in a task,
+  // through the firmware's own system port.
+  const sim::Result result = sim::run_in_task([] {
+    lwip_init();
+    // IPv6 only: the build has no IPv4 at all.
+    EXPECT_EQ(LWIP_IPV4, 0);
+    EXPECT_EQ(LWIP_IPV6, 1);
+    // Statistics are on and the pools start full.
+    const stats_mem *udp_pool = lwip_stats.memp[MEMP_UDP_PCB];
+    ASSERT_NE(udp_pool, nullptr);
+    EXPECT_EQ(udp_pool->avail, MEMP_NUM_UDP_PCB);
+    EXPECT_EQ(udp_pool->used, 0);
 
-  udp_pcb *pcb = udp_new_ip_type(IPADDR_TYPE_V6);
-  ASSERT_NE(pcb, nullptr);
-  EXPECT_EQ(udp_bind(pcb, IP6_ADDR_ANY, 5540), ERR_OK);
-  EXPECT_EQ(udp_pool->used, 1);
-  udp_remove(pcb);
-  EXPECT_EQ(udp_pool->used, 0);
+    udp_pcb *pcb = udp_new_ip_type(IPADDR_TYPE_V6);
+    ASSERT_NE(pcb, nullptr);
+    EXPECT_EQ(udp_bind(pcb, IP6_ADDR_ANY, 5540), ERR_OK);
+    EXPECT_EQ(udp_pool->used, 1);
+    udp_remove(pcb);
+    EXPECT_EQ(udp_pool->used, 0);
+  });
+  EXPECT_FALSE(result.halted) << result.reason;
 }
 
 }  // namespace
