@@ -61,6 +61,8 @@ std::string to_hex(const uint8_t *data, size_t size) {
 
 NorFlash &flash() { return *chip_flash_device; }
 
+NvmCounter &counter() { return counter_state; }
+
 uint32_t nwp_to_chip(uint32_t nwp_address) { return kNwpUserDataBase + nwp_address; }
 
 VunoHalCryptoKey *make_key(uint32_t type, const Bytes &data) {

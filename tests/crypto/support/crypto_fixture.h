@@ -51,6 +51,9 @@ struct Outcome {
 
 Outcome run(const std::function<void()> &body, const Setup &setup = {});
 
+// The access-mode counter of the running test; bodies may change it.
+NvmCounter &counter();
+
 // The chip flash of the running (or last) test.
 NorFlash &flash();
 
