@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Table, CmsisPriority,
                                            PriorityCase{osPriorityNormal, 11}, PriorityCase{osPriorityNormal7, 15},
                                            PriorityCase{osPriorityAboveNormal, 16}, PriorityCase{osPriorityHigh3, 24},
                                            PriorityCase{osPriorityRealtime, 26}, PriorityCase{osPriorityRealtime1, 27},
-                                           PriorityCase{osPriorityRealtime7, 29}),
+                                           PriorityCase{osPriorityRealtime7, 29}, PriorityCase{osPriorityISR, 31},
+                                           PriorityCase{osPriorityNone, 16}),
                          [](const ::testing::TestParamInfo<PriorityCase> &info) {
                            return "Priority" + std::to_string(static_cast<int>(info.param.cmsis));
                          });
