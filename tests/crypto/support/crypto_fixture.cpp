@@ -4,7 +4,7 @@
 
 #include "chip_flash.h"
 #include "hal_fixture.h"
-#include "nvm_access.h"
+#include "nvm.h"
 #include "nwp_sim.h"
 #include "psa/crypto.h"
 #include "sl_wifi.h"
@@ -24,14 +24,14 @@ std::unique_ptr<NorFlash> chip_flash_device;
 // The NVM wrapper's counter calls, answered from the test's counter.
 extern "C" bool nvm_read_counter(Nvm *, uint32_t key, uint32_t *value) {
   auto &c = crypto_test::counter_state;
-  if (key != VUNO_HAL_CRYPTO_ACCESS_MODE_NVM_KEY || c.read_fails || !c.present) return false;
+  if (key != NvmKeyCryptoAccessMode || c.read_fails || !c.present) return false;
   *value = c.value;
   return true;
 }
 
 extern "C" bool nvm_write_counter(Nvm *, uint32_t key, uint32_t value) {
   auto &c = crypto_test::counter_state;
-  if (key != VUNO_HAL_CRYPTO_ACCESS_MODE_NVM_KEY || c.write_fails) return false;
+  if (key != NvmKeyCryptoAccessMode || c.write_fails) return false;
   c.present = true;
   c.value = value;
   return true;

@@ -2,7 +2,7 @@
 #include <string.h>
 
 #include "crypto_internal.h"
-#include "nvm_access.h"
+#include "nvm.h"
 #include "sl_si91x_common_flash.h"
 #include "toolbox/crc32.h"
 #include "vuno/check.h"
@@ -266,7 +266,7 @@ VunoHalCryptoStatus vuno_hal_crypto_storage_wipe(VunoHalCryptoPartition partitio
 
 VunoHalCryptoStatus vuno_hal_crypto_storage_set_access_mode(VunoHalCryptoStorageAccessMode mode) {
   Nvm *nvm = open_nvm();
-  const bool written = nvm_write_counter(nvm, VUNO_HAL_CRYPTO_ACCESS_MODE_NVM_KEY, static_cast<uint32_t>(mode));
+  const bool written = nvm_write_counter(nvm, NvmKeyCryptoAccessMode, static_cast<uint32_t>(mode));
   vuno_record_close("nvm");
   return written ? VunoHalCryptoStatusOk : VunoHalCryptoStatusFail;
 }
@@ -274,7 +274,7 @@ VunoHalCryptoStatus vuno_hal_crypto_storage_set_access_mode(VunoHalCryptoStorage
 VunoHalCryptoStorageAccessMode vuno_hal_crypto_storage_get_access_mode(void) {
   Nvm *nvm = open_nvm();
   uint32_t value = 0;
-  const bool read = nvm_read_counter(nvm, VUNO_HAL_CRYPTO_ACCESS_MODE_NVM_KEY, &value);
+  const bool read = nvm_read_counter(nvm, NvmKeyCryptoAccessMode, &value);
   vuno_record_close("nvm");
   // Only a counter that was read and holds 0 makes the store read-only: an
   // absent or unreadable one leaves a device writable.

@@ -56,9 +56,6 @@ typedef enum {
   VunoHalCryptoStorageAccessModeReadWrite = 1,
 } VunoHalCryptoStorageAccessMode;
 
-// NVM counter key of the access mode.
-#define VUNO_HAL_CRYPTO_ACCESS_MODE_NVM_KEY 0x10002u
-
 // Appends `key` as (type, id) to the partition. Duplicate when the pair is
 // already stored there; StorageFull without room; ErrorAccess when
 // read-only; FailWrite when the slot does not read back identical; Fail for
