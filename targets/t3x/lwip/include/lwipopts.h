@@ -36,7 +36,7 @@ void *memmgr_calloc(size_t count, size_t size);
 #define LWIP_NETCONN_SEM_PER_THREAD 0
 
 // Memory: the heap is the firmware's own (mem_clib_malloc and friends are
-// provided by the port); the pools are static so that netstat can show them.
+// its calls); the pools are static so that netstat can show them.
 #define MEM_LIBC_MALLOC 1
 #define mem_clib_malloc memmgr_malloc
 #define mem_clib_free memmgr_free
@@ -107,5 +107,7 @@ void *memmgr_calloc(size_t count, size_t size);
 #define UDP_STATS 1
 #define TCP_STATS 1
 
+// Defined (even as 0) it keeps the pools' names, which netstat prints; every
+// module's debug output stays off.
 #define LWIP_DEBUG 0
 #define LWIP_CHECKSUM_ON_COPY 0
