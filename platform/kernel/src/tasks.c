@@ -436,7 +436,9 @@ static TickType_t prvGetExpectedIdleTime(void) {
   if (pxCurrentTCB->uxPriority > tskIDLE_PRIORITY) return 0;
   if (listCURRENT_LIST_LENGTH(&pxReadyTasksLists[tskIDLE_PRIORITY]) > 1) return 0;
   if ((uxTopReadyPriority & ~(UBaseType_t)1u) != 0) return 0;
-  if (xNextTaskUnblockTime == portMAX_DELAY && listLIST_IS_EMPTY(pxOverflowDelayedTaskList)) return portMAX_DELAY;
+  // No deadline only when no task waits with a time-out at all: a task may
+  // wake at tick 0xFFFFFFFF, which equals portMAX_DELAY.
+  if (listLIST_IS_EMPTY(pxDelayedTaskList) && listLIST_IS_EMPTY(pxOverflowDelayedTaskList)) return portMAX_DELAY;
   return xNextTaskUnblockTime - xTickCount;
 }
 

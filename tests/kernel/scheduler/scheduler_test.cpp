@@ -166,6 +166,21 @@ TEST(Delay, LongIdleSkipsTicksInOneStep) {
   EXPECT_LT(tick_interrupts, 50u);  // a handful of records, not 5000 ticks
 }
 
+TEST(Delay, WakeUpOnTheLastTickBeforeTheWrap) {
+  // A wake-up at tick 0xFFFFFFFF equals portMAX_DELAY; the idle task must
+  // still see it as a deadline rather than as "nothing waits".
+  TickType_t woke_at = 0;
+  auto r = device_test::run([&] {
+    vTaskStepTick(0xFFFFFFF0u - xTaskGetTickCount());
+    vTaskDelay(0xFFFFFFFFu - xTaskGetTickCount());
+    woke_at = xTaskGetTickCount();
+    vTaskDelay(3);  // and on across the wrap
+    EXPECT_EQ(xTaskGetTickCount(), 2u);
+  });
+  EXPECT_FALSE(r.halted) << r.halt_reason;
+  EXPECT_EQ(woke_at, 0xFFFFFFFFu);
+}
+
 // --- Deferred switches ----------------------------------------------------------
 
 enum class Guard { CriticalSection, SchedulerSuspended, SuspendedInsideCritical };
