@@ -95,10 +95,11 @@ void suspend_self(void *argument) {
   ADD_FAILURE() << "a terminated thread ran on";
 }
 
+osSemaphoreId_t never_released = nullptr;
+
 void wait_forever(void *argument) {
   *static_cast<bool *>(argument) = true;
-  osSemaphoreId_t never = osSemaphoreNew(1, 0, nullptr);
-  (void)osSemaphoreAcquire(never, osWaitForever);
+  (void)osSemaphoreAcquire(never_released, osWaitForever);
   ADD_FAILURE() << "a terminated thread ran on";
 }
 
@@ -113,13 +114,14 @@ struct EndCase {
 class CmsisTerminate : public ::testing::TestWithParam<EndCase> {};
 
 // Terminate from another thread ends the thread where it is and gives back
-// its stack, record and adapter (the blocked one's semaphore is its own
-// leak, so that case checks the task count only).
+// its stack, record and adapter; a semaphore it waited on is left without
+// waiters and can be deleted.
 TEST_P(CmsisTerminate, EndsTheThreadWhereverItIs) {
   const EndCase c = GetParam();
   const sim::Result result = sim::run_in_task([c] {
     const UBaseType_t tasks = uxTaskGetNumberOfTasks();
     const size_t heap = memmgr_get_free_heap();
+    never_released = osSemaphoreNew(1, 0, nullptr);
     bool started = false;
     osThreadAttr_t attr = {};
     attr.name = "sdk_thread";
@@ -135,9 +137,9 @@ TEST_P(CmsisTerminate, EndsTheThreadWhereverItIs) {
     EXPECT_EQ(osThreadTerminate(thread), osOK);
     osDelay(5);
     EXPECT_EQ(uxTaskGetNumberOfTasks(), tasks);
-    if (c.body != wait_forever) {
-      EXPECT_EQ(memmgr_get_free_heap(), heap);
-    }
+    EXPECT_EQ(osSemaphoreRelease(never_released), osOK);
+    EXPECT_EQ(osSemaphoreDelete(never_released), osOK);
+    EXPECT_EQ(memmgr_get_free_heap(), heap);
   });
   EXPECT_FALSE(result.halted) << result.reason;
 }
@@ -147,6 +149,22 @@ INSTANTIATE_TEST_SUITE_P(Table, CmsisTerminate,
                                            EndCase{"BlockedInAWait", wait_forever, eBlocked},
                                            EndCase{"AlreadyReturned", return_at_once, eDeleted}),
                          [](const ::testing::TestParamInfo<EndCase> &info) { return info.param.name; });
+
+// A thread below the caller's priority that has not run yet.
+TEST(CmsisThread, TerminateEndsAThreadThatNeverRan) {
+  run_balanced([] {
+    const UBaseType_t tasks = uxTaskGetNumberOfTasks();
+    static bool ran = false;
+    ran = false;
+    osThreadAttr_t attr = {};
+    attr.priority = osPriorityLow;
+    osThreadId_t thread = osThreadNew([](void *) { ran = true; }, nullptr, &attr);
+    EXPECT_EQ(osThreadTerminate(thread), osOK);
+    osDelay(5);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(uxTaskGetNumberOfTasks(), tasks);
+  });
+}
 
 TEST(CmsisThread, SuspendTakesTheAdapterOrTheThreadId) {
   run_balanced([] {
