@@ -13,13 +13,11 @@
 #include "containers/array.h"
 #include "containers/hash_dict.h"
 #include "vuno/check.h"
+#include "vuno/hal_calls.h"
 #include "vuno/heap.h"
 #include "vuno/heap_allocator.h"
 #include "vuno/kernel.h"
 #include "vuno/thread.h"
-
-// Defined by the hardware layer: processor cycles spent in interrupts.
-extern "C" uint32_t vuno_hal_interrupt_get_time_in_isr_total(void);
 
 struct VunoThreadList {
   containers::Array<VunoThreadListItem *, vuno::HeapAllocator> items;

@@ -41,6 +41,8 @@ VunoHalMemoryHeapTrackMode vuno_hal_memory_get_heap_track_mode(void);
 // Interrupts: the name of exception `exception_number` (IPSR's low 8 bits),
 // or null when the interrupt layer has none.
 const char *vuno_hal_interrupt_get_name(uint8_t exception_number);
+// Processor cycles spent in the timed interrupt routines (wraps).
+uint32_t vuno_hal_interrupt_get_time_in_isr_total(void);
 
 // Processor cycle counter.
 uint32_t vuno_hal_cpu_get_cycles_per_us(void);
