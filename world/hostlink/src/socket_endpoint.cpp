@@ -227,10 +227,10 @@ void SocketEndpoint::run() {
       if (fds[1].revents & POLLIN) accept_client();
       if (client_fd_ >= 0) {
         wire::encode_lines(device_rts_.load(), writing);  // the device's side, once on connecting
+        outbound_backlog_.fetch_add(wire::kMessageHeader + 1);
       }
       continue;
     }
-    if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) read_client();
     if (client_fd_ >= 0 && written < writing.size()) {
       while (written < writing.size()) {
         const ssize_t n = ::send(client_fd_, writing.data() + written, writing.size() - written,
@@ -249,6 +249,9 @@ void SocketEndpoint::run() {
         written = 0;
       }
     }
+    // Read after writing, so a client hears the line state even when its
+    // first message ends the connection.
+    if (client_fd_ >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) read_client();
     if (outbound_full_.load() && outbound_backlog_.load() < kOutboundCapacity / 2 &&
         outbound_full_.exchange(false)) {
       to_simulation({Item::Kind::Drained, {}, false});
