@@ -1,0 +1,2 @@
+// Receive.
+#include <gtest/gtest.h>

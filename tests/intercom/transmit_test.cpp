@@ -1,0 +1,2 @@
+// Transmit.
+#include <gtest/gtest.h>
