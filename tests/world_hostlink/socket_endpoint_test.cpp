@@ -54,15 +54,17 @@ std::string socket_path(const char *name) {
 }
 
 // Echoes every byte it receives until it has echoed `want`, then lets the
-// last bytes leave and ends the run.
+// last bytes leave and ends the run. Its state lives outside the boot
+// context, whose frames the end of the run abandons.
 struct EchoDevice {
   size_t want = 0;
   size_t echoed = 0;
+  std::deque<uint8_t> backlog;
 
   static void boot(void *argument) {
     auto *self = static_cast<EchoDevice *>(argument);
     UsartDevice device(11250000, true);
-    std::deque<uint8_t> backlog;
+    std::deque<uint8_t> &backlog = self->backlog;
     const uint64_t limit = vcore_now_ns() + kRunLimitNs;
     while (self->echoed < self->want && vcore_now_ns() < limit) {
       while (device.rx_available()) backlog.push_back(device.get());
@@ -122,7 +124,7 @@ TEST(SocketEndpointTest, AClientIsTheHostOfTheDeviceInRealTime) {
     Client client;
     client.data.resize(3000);
     for (size_t i = 0; i < client.data.size(); ++i) client.data[i] = static_cast<uint8_t>(i * 13 + 1);
-    EchoDevice device{client.data.size()};
+    EchoDevice device{client.data.size(), 0, {}};
     std::thread host([&] { client.run(path); });
     const vcore_run_result result = vcore_run(&EchoDevice::boot, &device);
     host.join();
