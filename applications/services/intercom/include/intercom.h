@@ -14,6 +14,7 @@
 
 #include "intercom_frame.h"
 #include "vuno/state.h"
+#include "vuno/status.h"
 
 #ifdef __cplusplus
 extern "C" {
