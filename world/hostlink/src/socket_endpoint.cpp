@@ -133,6 +133,8 @@ class SocketEndpoint::Host final : public host_intercom::VirtualTimeHost {
 
 std::unique_ptr<SocketEndpoint> SocketEndpoint::open(vchip::siwx917::UartLine &line, CoreLink &core,
                                                      const std::string &path, std::string *error) {
+  std::string ignored;
+  if (error == nullptr) error = &ignored;
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   if (path.empty() || path.size() >= sizeof(addr.sun_path)) {

@@ -40,23 +40,26 @@ class HostLine {
   // Takes over the line's transmit sink, RTS listener, peer flow control
   // and peer rate; the host's first advance() runs at the next simulation
   // point. `line`, `core` and `host` must outlive the line. Build it after
-  // the chip and before the run.
+  // the chip and before the run. Not thread-safe.
   HostLine(vchip::siwx917::UartLine &line, vchip::siwx917::CoreLink &core, host_intercom::VirtualTimeHost &host);
   // Releases the line's sink and listener and cancels the line's events.
-  // Destroy it after the run (or from the running context).
+  // Destroy it after the run (or from the running context). Not
+  // thread-safe.
   ~HostLine();
   HostLine(const HostLine &) = delete;
   HostLine &operator=(const HostLine &) = delete;
 
   // The host's state changed outside the line's own calls (its RTS, new
-  // bytes to send, a new wake-up time): carries it to the line now.
+  // bytes to send, a new wake-up time): carries it to the line now. Not
+  // thread-safe.
   void host_changed();
 
   // Bytes the host put on the line and bytes the device delivered to it.
+  // Not thread-safe.
   uint64_t bytes_to_device() const { return bytes_to_device_; }
   uint64_t bytes_to_host() const { return bytes_to_host_; }
 
-  // The virtual time in the host's units.
+  // The virtual time in the host's units. Not thread-safe.
   host_intercom::Time host_now() const;
 
  private:

@@ -36,14 +36,17 @@ struct HostModelOptions {
 
 class HostModel {
  public:
+  // Puts the engine on `line`; it starts at the next simulation point.
+  // `line` and `core` must outlive the model. Not thread-safe.
   HostModel(vchip::siwx917::UartLine &line, vchip::siwx917::CoreLink &core, HostModelOptions options);
   HostModel(const HostModel &) = delete;
   HostModel &operator=(const HostModel &) = delete;
 
   // Runs `action` on the engine (send, announce, inject a fault) and carries
-  // its effects to the line. Running context only.
+  // its effects to the line. Running context only; not thread-safe.
   void act(const std::function<void(host_intercom::Engine &, host_intercom::Time now)> &action);
 
+  // The engine and the line, to look at. Not thread-safe.
   const host_intercom::Engine &engine() const { return engine_; }
   const HostLine &line() const { return line_; }
 
@@ -56,7 +59,8 @@ class HostModel {
   HostLine line_;
 };
 
-// The in-world host on the chip's USART0.
+// The in-world host on the chip's USART0. Host thread, before the run;
+// not thread-safe.
 std::unique_ptr<HostModel> attach_host_model(vchip::siwx917::VirtualChip &chip, HostModelOptions options = {});
 
 // One line of text for an event ("synchronised", "device ready: Wifi",

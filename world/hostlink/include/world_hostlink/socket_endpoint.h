@@ -41,12 +41,13 @@ class SocketEndpoint {
   static constexpr size_t kOutboundCapacity = 1024 * 1024;
 
   // Listens at `path` (a stale socket file there is replaced; another file
-  // is an error) and starts the I/O thread. Returns null with `error` set
-  // when the socket cannot be opened. Host thread, before the run.
+  // is an error) and starts the I/O thread. Returns null with `error` (when
+  // not null) set when the socket cannot be opened. Host thread, before the run; not
+  // thread-safe.
   static std::unique_ptr<SocketEndpoint> open(vchip::siwx917::UartLine &line, vchip::siwx917::CoreLink &core,
                                               const std::string &path, std::string *error);
   // Stops the thread, closes the sockets and removes the socket file. Host
-  // thread, after the run.
+  // thread, after the run; not thread-safe.
   ~SocketEndpoint();
   SocketEndpoint(const SocketEndpoint &) = delete;
   SocketEndpoint &operator=(const SocketEndpoint &) = delete;
@@ -105,7 +106,8 @@ class SocketEndpoint {
   std::unique_ptr<HostLine> line_;
 };
 
-// The socket endpoint on the chip's USART0.
+// The socket endpoint on the chip's USART0 (see open()). Host thread,
+// before the run; not thread-safe.
 std::unique_ptr<SocketEndpoint> attach_socket_endpoint(vchip::siwx917::VirtualChip &chip, const std::string &path,
                                                        std::string *error);
 
