@@ -12,7 +12,11 @@ namespace provisioning {
 namespace {
 
 // Extensions of the certificates the PKI issues.
-constexpr const char *kExtensions = R"([req]
+constexpr const char *kExtensions = R"(oid_section = oids
+[oids]
+matterVendorId = 1.3.6.1.4.1.37244.2.1
+matterProductId = 1.3.6.1.4.1.37244.2.2
+[req]
 distinguished_name = subject
 [subject]
 [ca]
@@ -144,8 +148,8 @@ bool make_factory_pki(const std::string &workdir, const std::string &serial_numb
     }
   }
   // Matter's subject attributes for the vendor and product ids.
-  const std::string vid = "/1.3.6.1.4.1.37244.2.1=" + hex4(vendor_id);
-  const std::string pid = "/1.3.6.1.4.1.37244.2.2=" + hex4(product_id);
+  const std::string vid = "/matterVendorId=" + hex4(vendor_id);
+  const std::string pid = "/matterProductId=" + hex4(product_id);
   const bool made =
       dir.self_signed("root", "/O=Vuno/CN=Vuno Test Root CA") &&
       dir.issued("intermediate", "/O=Vuno/CN=Vuno Test Intermediate CA", "root", "ca", 2) &&
