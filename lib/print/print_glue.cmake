@@ -46,6 +46,12 @@ function(fw_link_firmware_with_print_glue executable)
       if(type STREQUAL "INTERFACE_LIBRARY")
         continue()
       endif()
+      # An object library's objects are all taken (ahead of the archives,
+      # so they win over an archive's default of the same symbols).
+      if(type STREQUAL "OBJECT_LIBRARY")
+        list(PREPEND archives "$<TARGET_OBJECTS:${library}>")
+        continue()
+      endif()
     endif()
     list(APPEND archives "$<TARGET_FILE:${library}>")
   endforeach()
@@ -62,6 +68,7 @@ function(fw_link_firmware_with_print_glue executable)
   add_custom_command(OUTPUT "${object}"
     COMMAND ${CMAKE_CXX_COMPILER} ${target_flags} -r -nostdlib -o "${object}" ${link_flags}
             -Wl,--start-group ${archives} -Wl,--end-group
+    COMMAND_EXPAND_LISTS
     DEPENDS ${libraries}
     COMMENT "Binding the print glue into the firmware objects of ${executable}"
     VERBATIM)

@@ -34,7 +34,7 @@ LauncherRun launch(const std::string &arguments) {
                               std::to_string(++launches) + ".txt";
   std::remove(console.c_str());
   const std::string command =
-      std::string(VUNO_SIM_PATH) + " --no-control --console file:" + console + " " + arguments + " </dev/null 2>/dev/null";
+      std::string(VUNO_SIM_PATH) + " --no-control --flash memory --console file:" + console + " " + arguments + " </dev/null 2>/dev/null";
   LauncherRun run;
   const int status = std::system(command.c_str());
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -92,7 +92,7 @@ TEST(LauncherBoot, ConsoleShowsTheStartUpSequence) {
       "\tGit Branch:\t\t" + info["git_branch"],
       info_line("Tavorin", "Boot mode 0"),
       info_line("SvcStartup", "Starting 0 services"),
-      info_line("SvcStartup", "Running 0 startup hooks"),
+      info_line("SvcStartup", "Running 2 startup hooks"),
       info_line("Tavorin", "Startup complete"),
   };
   std::vector<unsigned long> ticks;

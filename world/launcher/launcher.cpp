@@ -5,10 +5,15 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "chip_flash.h"
+#include "flash_image_file.h"
+#include "nor_flash.h"
+#include "nwp_sim.h"
 #include "options.h"
 #include "vchip_siwx917/virtual_chip.h"
 #include "vcore.h"
@@ -80,6 +85,21 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "vuno-sim: debug console on %s (%u baud)\n", console.pty_name().c_str(),
                  world::DebugConsole::kBaud);
   }
+
+  // The chip's flash, kept in its image file unless asked otherwise.
+  std::unique_ptr<NorFlash> flash;
+  if (options.flash_in_memory) {
+    flash = std::make_unique<NorFlash>(kChipFlashGeometry);
+  } else {
+    const std::string path = options.flash_path.empty() ? default_flash_image_path() : options.flash_path;
+    flash = NorFlash::open(kChipFlashGeometry, path, &error);
+    if (!flash) {
+      std::fprintf(stderr, "vuno-sim: cannot open the flash image %s: %s\n", path.c_str(), error.c_str());
+      return launcher::kExitLauncherFailed;
+    }
+  }
+  chip_flash_install(flash.get());
+  nwp_sim_seed_random(options.seed);
 
   vcore_reset();
   vcore_set_time_mode(options.time_mode);

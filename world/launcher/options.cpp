@@ -27,6 +27,8 @@ const char *usage() {
          "  --console file:PATH  the debug console into a file\n"
          "  --console pty        the debug console on a new pseudo-terminal (its name goes to stderr)\n"
          "  --trace PATH         write the run's trace records to PATH\n"
+         "  --flash PATH         the chip's flash image file (default: ~/.local/state/vuno-sim/chip-flash.bin)\n"
+         "  --flash memory       a flash that lives only as long as the run\n"
          "  --no-control         do not read board commands from stdin\n"
          "board commands on stdin, one a line:\n"
          "  press|release ok|back|start, switch yaro|status|off|apps|settings, knob N, light, help\n"
@@ -75,6 +77,11 @@ bool parse(const std::vector<std::string> &args, Options *options, std::string *
       }
     } else if (arg == "--trace") {
       if (!value(&options->trace_path)) return false;
+    } else if (arg == "--flash") {
+      if (!value(&v)) return false;
+      if (v.empty()) return *error = "--flash takes a path or memory", false;
+      options->flash_in_memory = v == "memory";
+      options->flash_path = options->flash_in_memory ? std::string() : v;
     } else if (arg == "--no-control") {
       options->control = false;
     } else {

@@ -17,6 +17,10 @@ struct Options {
   world::DebugConsole::Kind console = world::DebugConsole::Kind::Terminal;
   std::string console_path;  // for Kind::File
   std::string trace_path;    // empty: no trace
+  // The chip's flash: an image file that keeps the device's data between
+  // runs (empty: the default path), or only memory.
+  std::string flash_path;
+  bool flash_in_memory = false;
   bool control = true;       // board commands on stdin
   bool help = false;
 };

@@ -1,6 +1,8 @@
 // The service and start-hook tables, in start order. Each service and hook
 // adds its row here when it lands.
 #include "firmware_applications/startup.h"
+#include "network.h"
+#include "nvm.h"
 
 namespace {
 
@@ -10,9 +12,9 @@ const TavorinInternalApplication services[] = {
     {nullptr, nullptr, nullptr, 0},
 };
 
-// No start hook exists yet.
 const TavorinInternalOnStartHook on_system_start[] = {
-    {nullptr, 0},
+    {network_on_system_start, 512},
+    {nvm_on_system_start, 2560},
 };
 
 }  // namespace
@@ -22,6 +24,6 @@ extern "C" {
 const TavorinInternalApplication *const TAVORIN_SERVICES = services;
 const size_t TAVORIN_SERVICES_COUNT = 0;
 const TavorinInternalOnStartHook *const TAVORIN_ON_SYSTEM_START = on_system_start;
-const size_t TAVORIN_ON_SYSTEM_START_COUNT = 0;
+const size_t TAVORIN_ON_SYSTEM_START_COUNT = sizeof(on_system_start) / sizeof(on_system_start[0]);
 
 }  // extern "C"
