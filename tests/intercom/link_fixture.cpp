@@ -12,6 +12,7 @@
 #include "vuno/record.h"
 #include "vuno/thread.h"
 #include "vuno_hal/init.h"
+#include "world_hostlink/host_line.h"
 
 namespace link_test {
 namespace {
@@ -23,44 +24,42 @@ using vchip::siwx917::Chip;
 using vchip::siwx917::CoreLink;
 using vchip::siwx917::UartLine;
 
-// The host behind USART0's outside port: device bytes and RTS go into the
-// engine as they happen; after every engine call its RTS drives the
-// device's CTS and its output is queued on the line, which starts each byte
-// only while the device's RTS lets it.
-class HostDriver {
+// The host behind USART0's outside port: the host side's engine on the
+// world's USART0 line, which paces the bytes and carries the modem lines.
+// Optionally a noise byte goes out ahead of every handshake character.
+class HostDriver final : public host_intercom::VirtualTimeHost {
  public:
   HostDriver(UartLine &line, CoreLink &core, const HostOptions &options)
-      : line_(line), core_(core), options_(options), engine_(config(options)) {
-    line_.set_peer_flow_control(true);
+      : options_(options),
+        engine_(config(options)),
+        host_(engine_, [this](const Event &event, Time at) { events.emplace_back(at, event); }) {
     if (!options_.attached) {
-      line_.set_cts(false);
+      line.set_cts(false);
       return;
     }
     for (uint8_t channel : options_.announce) engine_.announce(channel);
-    line_.set_tx_sink([this](uint8_t byte) { device_byte(byte); });
-    line_.set_rts_listener([this](bool asserted) {
-      engine_.set_device_rts(asserted, now());
-      sync();
-    });
-    engine_.set_device_rts(line_.rts(), Time{0});
-    sync();
-    core_.schedule_at(0, [this] {
-      engine_.start(now());
-      sync();
-    });
-  }
-  ~HostDriver() {
-    line_.set_tx_sink(nullptr);
-    line_.set_rts_listener(nullptr);
-    if (deadline_event_ != CoreLink::kNoEvent) core_.cancel(deadline_event_);
+    line_ = std::make_unique<world::hostlink::HostLine>(line, core, *this);
   }
 
   void act(const std::function<void(Engine &, Time)> &action) {
-    action(engine_, now());
-    sync();
+    if (!line_) return;
+    action(engine_, line_->host_now());
+    line_->host_changed();
   }
   const Engine &engine() const { return engine_; }
   std::vector<std::pair<Time, Event>> events;
+
+  void receive(std::span<const uint8_t> bytes, Time now) override {
+    if (options_.noise_before_each_char && engine_.state() == host_intercom::LinkState::Handshaking) {
+      engine_.inject_stray_byte(*options_.noise_before_each_char);
+    }
+    host_.receive(bytes, now);
+  }
+  void device_rts_changed(bool asserted, Time now) override { host_.device_rts_changed(asserted, now); }
+  void advance(Time now) override { host_.advance(now); }
+  size_t transmit(std::span<uint8_t> out, Time now) override { return host_.transmit(out, now); }
+  bool rts_asserted() const override { return host_.rts_asserted(); }
+  std::optional<Time> next_wakeup() const override { return host_.next_wakeup(); }
 
  private:
   static host_intercom::EngineConfig config(const HostOptions &options) {
@@ -70,48 +69,11 @@ class HostDriver {
     config.variant = options.variant;
     return config;
   }
-  Time now() const { return Time{static_cast<int64_t>(core_.now_ns() / 1000)}; }
 
-  void device_byte(uint8_t byte) {
-    if (options_.noise_before_each_char && engine_.state() == host_intercom::LinkState::Handshaking) {
-      engine_.inject_stray_byte(*options_.noise_before_each_char);
-    }
-    const uint8_t bytes[1] = {byte};
-    engine_.feed(bytes, now());
-    sync();
-  }
-
-  void sync() {
-    line_.set_cts(engine_.rts_asserted());
-    uint8_t buffer[2048];
-    for (size_t n; (n = engine_.take_output(buffer, now())) != 0;) line_.peer_send(buffer, n);
-    while (auto event = engine_.poll_event()) events.emplace_back(now(), std::move(*event));
-    schedule_deadline();
-  }
-
-  void schedule_deadline() {
-    const std::optional<Time> deadline = engine_.next_deadline();
-    const uint64_t at = deadline ? static_cast<uint64_t>(deadline->count()) * 1000 : 0;
-    if (deadline_event_ != CoreLink::kNoEvent) {
-      if (deadline && at == deadline_at_) return;
-      core_.cancel(deadline_event_);
-      deadline_event_ = CoreLink::kNoEvent;
-    }
-    if (!deadline) return;
-    deadline_at_ = at;
-    deadline_event_ = core_.schedule_at(at, [this] {
-      deadline_event_ = CoreLink::kNoEvent;
-      engine_.tick(now());
-      sync();
-    });
-  }
-
-  UartLine &line_;
-  CoreLink &core_;
   HostOptions options_;
   Engine engine_;
-  CoreLink::EventId deadline_event_ = CoreLink::kNoEvent;
-  uint64_t deadline_at_ = 0;
+  host_intercom::EngineVirtualHost host_;
+  std::unique_ptr<world::hostlink::HostLine> line_;
 };
 
 struct RunState {

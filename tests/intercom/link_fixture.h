@@ -1,6 +1,6 @@
 // Runs the host link end to end: the firmware's link service and hardware
-// layer on a fresh virtual chip under the kernel, with USART0's outside port
-// driven by the host side's protocol engine in virtual time.
+// layer on a fresh virtual chip under the kernel, with the host side's
+// protocol engine behind the world's USART0 line, in virtual time.
 //
 // The body runs as the task "TestMain" (priority 16) after the late hardware
 // initialisation; it starts the link with start_link(). Host actions from the
