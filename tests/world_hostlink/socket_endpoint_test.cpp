@@ -122,7 +122,7 @@ TEST(SocketEndpointTest, AClientIsTheHostOfTheDeviceInRealTime) {
     EXPECT_FALSE(chip.chip().uart_line(Chip::kUsart0).cts());  // no host yet
 
     Client client;
-    client.data.resize(3000);
+    client.data.resize(20000);
     for (size_t i = 0; i < client.data.size(); ++i) client.data[i] = static_cast<uint8_t>(i * 13 + 1);
     EchoDevice device{client.data.size(), 0, {}};
     std::thread host([&] { client.run(path); });

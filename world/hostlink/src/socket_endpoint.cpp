@@ -47,23 +47,20 @@ class SocketEndpoint::Host final : public host_intercom::VirtualTimeHost {
     pending_.insert(pending_.end(), bytes.begin(), bytes.end());
     if (pending_.size() >= kFlushBytes) {
       flush();
-    } else if (flush_event_ == CoreLink::kNoEvent) {
-      flush_event_ = core_.schedule_at(core_.now_ns() + kFlushDelayNs, [this] {
-        flush_event_ = CoreLink::kNoEvent;
-        flush();
-        endpoint_.line_->host_changed();
-      });
+    } else {
+      schedule_flush();
     }
   }
 
+  // The client hears the level RTS has at the next hand-over, after the
+  // bytes before it: a device reading byte by byte moves RTS at every byte,
+  // and the client need not hear each move, since this end holds its bytes
+  // back while RTS is deasserted anyway.
   void device_rts_changed(bool asserted, host_intercom::Time) override {
     device_rts_ = asserted;
     endpoint_.device_rts_.store(asserted);
-    flush();  // the client sees bytes and line changes in order
-    if (!endpoint_.connected_.load()) return;
-    std::vector<uint8_t> message;
-    wire::encode_lines(asserted, message);
-    hand_over(message);
+    lines_changed_ = true;
+    schedule_flush();
   }
 
   void advance(host_intercom::Time) override {}
@@ -95,16 +92,28 @@ class SocketEndpoint::Host final : public host_intercom::VirtualTimeHost {
   }
 
  private:
+  void schedule_flush() {
+    if (flush_event_ != CoreLink::kNoEvent) return;
+    flush_event_ = core_.schedule_at(core_.now_ns() + kFlushDelayNs, [this] {
+      flush_event_ = CoreLink::kNoEvent;
+      flush();
+      endpoint_.line_->host_changed();
+    });
+  }
+
   void flush() {
-    if (pending_.empty()) return;
+    if (pending_.empty() && !lines_changed_) return;
     if (!endpoint_.connected_.load()) {
       endpoint_.dropped_.fetch_add(pending_.size());
       pending_.clear();
+      lines_changed_ = false;  // a new client hears the level on connecting
       return;
     }
     std::vector<uint8_t> message;
     wire::encode_data(pending_, message);
+    if (lines_changed_) wire::encode_lines(device_rts_, message);
     pending_.clear();
+    lines_changed_ = false;
     hand_over(message);
   }
 
@@ -128,6 +137,7 @@ class SocketEndpoint::Host final : public host_intercom::VirtualTimeHost {
   CoreLink::EventId flush_event_ = CoreLink::kNoEvent;
   bool client_rts_ = false;  // no Lines message yet counts as deasserted
   bool device_rts_ = false;
+  bool lines_changed_ = false;
   bool outbound_full_ = false;
 };
 
