@@ -94,6 +94,8 @@ Outcome run(const std::function<void()> &body, const Setup &setup) {
   auto out = hal_test::run([&] {
     vuno_record_init();
     if (setup.create_nvm_record) vuno_record_create("nvm", kNvm);
+    static uint8_t wifi_state;
+    if (setup.create_wifi_record) vuno_record_create("wifi", &wifi_state);
     sl_mbedtls_init();
     // PSA's one-time state lives as long as the system; set it up before
     // the heap is measured.

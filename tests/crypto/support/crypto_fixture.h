@@ -36,6 +36,7 @@ struct Setup {
   bool nwp_running = true;
   bool key_wrapping = true;
   bool create_nvm_record = true;
+  bool create_wifi_record = true;  // as the Wi-Fi service does once the NWP runs
   NvmCounter counter;
   // Runs on the test thread once the chip flash and NWP are set up.
   std::function<void(NorFlash &)> prepare_flash;
