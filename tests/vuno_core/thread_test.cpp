@@ -319,6 +319,35 @@ TEST(ThreadScrub, TheStoppedCallbackMayFreeTheThread) {
   });
 }
 
+TEST(ThreadTerminate, EndsAThreadWhereverItIs) {
+  // Blocked for good in a wait, suspended, started but not yet run, and
+  // already returned: each ends, join returns and everything is freed.
+  enum class Where { Blocked, Suspended, NotYetRun, Returned };
+  for (Where where : {Where::Blocked, Where::Suspended, Where::NotYetRun, Where::Returned}) {
+    SCOPED_TRACE(static_cast<int>(where));
+    run_balanced([where] {
+      static bool body_finished;
+      body_finished = false;
+      std::function<int32_t()> body = [where] {
+        if (where == Where::Blocked) vuno_thread_flags_wait(1, VunoFlagWaitAny, VunoWaitForever);
+        if (where == Where::Suspended) vTaskSuspend(nullptr);
+        body_finished = true;
+        return 0;
+      };
+      const VunoThreadPriority priority =
+          where == Where::NotYetRun ? VunoThreadPriorityLowest : VunoThreadPriorityHigh;
+      VunoThread *thread = spawn("Victim", &body, priority);
+      vuno_thread_start(thread);
+      if (where == Where::Returned) vuno_delay_tick(2);
+      vuno_thread_terminate(thread);
+      EXPECT_TRUE(vuno_thread_join(thread));
+      EXPECT_EQ(vuno_thread_get_state(thread), VunoThreadStateStopped);
+      EXPECT_EQ(body_finished, where == Where::Returned);
+      vuno_thread_free(thread);
+    });
+  }
+}
+
 TEST(Thread, HeapTraceReportsTheAllocationBalance) {
   LogCapture log;
   fake_hal::set_heap_track_mode(VunoHalMemoryHeapTrackModeAll);

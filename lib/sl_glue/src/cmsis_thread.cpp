@@ -7,9 +7,9 @@
 // list, so that either value finds the same thread.
 //
 // Terminate must end a thread wherever it is, also suspended or blocked in a
-// wait, so it does not wait for the CMSIS function to return: it freezes the
-// task and hands it to "Init"'s scrubber, the runtime's one path that deletes
-// a finished thread's task and marks it Stopped; then the record can go.
+// wait, so it does not wait for the CMSIS function to return: the runtime's
+// vuno_thread_terminate hands it to "Init"'s scrubber; once it is Stopped
+// the record can go.
 #include "cmsis_os2.h"
 
 #include "FreeRTOS.h"
@@ -17,13 +17,9 @@
 #include "vuno/check.h"
 #include "vuno/heap.h"
 
-// The runtime's queue of finished threads, read by vuno_thread_scrub.
-extern "C" VunoMessageQueue *vuno_thread_debug_scrub_queue(void);
-
 namespace {
 
 constexpr uint32_t kDefaultStackSize = 1024;  // bytes
-constexpr BaseType_t kThreadSlot = 2;         // the runtime's VunoThread slot
 
 }  // namespace
 
@@ -55,27 +51,6 @@ VunoThreadAdapter *list_find(osThreadId_t id, bool unlink) {
   if (found != nullptr && unlink) *link = found->next;
   __vuno_critical_exit(info);
   return found;
-}
-
-// Freezes a thread that has not finished and passes it to the scrubber.
-void end_unfinished(VunoThread *thread) {
-  TaskHandle_t task = static_cast<TaskHandle_t>(vuno_thread_get_id(thread));
-  const int32_t lock = vuno_kernel_lock();
-  const VunoThreadState state = vuno_thread_get_state(thread);
-  const bool unfinished = state == VunoThreadStateStarting || state == VunoThreadStateRunning;
-  if (unfinished) {
-    vTaskSuspend(task);
-    // A thread that never ran has not claimed its slot yet; the scrubber
-    // checks it.
-    if (pvTaskGetThreadLocalStoragePointer(task, kThreadSlot) == nullptr) {
-      vTaskSetThreadLocalStoragePointer(task, kThreadSlot, thread);
-    }
-  }
-  (void)vuno_kernel_restore_lock(lock);
-  // A finished thread (Stopping or Stopped) is on its way already.
-  if (unfinished) {
-    vuno_check(vuno_message_queue_put(vuno_thread_debug_scrub_queue(), &thread, VunoWaitForever) == VunoStatusOk);
-  }
 }
 
 }  // namespace
@@ -120,7 +95,7 @@ osStatus_t osThreadTerminate(osThreadId_t thread_id) {
   // The caller would free the stack it runs on.
   vuno_check(vuno_thread_get_id(adapter->thread) != vuno_thread_get_current_id());
   if (list_find(thread_id, true) == nullptr) return osErrorParameter;  // ended meanwhile
-  end_unfinished(adapter->thread);
+  vuno_thread_terminate(adapter->thread);
   vuno_thread_join(adapter->thread);
   vuno_thread_free(adapter->thread);
   memmgr_free(adapter);

@@ -292,6 +292,29 @@ void vuno_thread_start(VunoThread *thread) {
   vuno_check(static_cast<void *>(task) == static_cast<void *>(thread));
 }
 
+void vuno_thread_terminate(VunoThread *thread) {
+  vuno_check(thread != nullptr);
+  vuno_check(!thread->is_service);
+  vuno_check(thread != vuno_thread_get_current());
+  TaskHandle_t task = static_cast<TaskHandle_t>(vuno_thread_get_id(thread));
+  const int32_t lock = vuno_kernel_lock();
+  const VunoThreadState state = vuno_thread_get_state(thread);
+  const bool unfinished = state == VunoThreadStateStarting || state == VunoThreadStateRunning;
+  if (unfinished) {
+    vTaskSuspend(task);
+    // A thread that never ran has not claimed its slot yet; the scrubber
+    // finds the record through it.
+    if (pvTaskGetThreadLocalStoragePointer(task, kThreadSlot) == nullptr) {
+      vTaskSetThreadLocalStoragePointer(task, kThreadSlot, thread);
+    }
+  }
+  (void)vuno_kernel_restore_lock(lock);
+  // A finished thread (Stopping or Stopped) is on its way already.
+  if (unfinished) {
+    vuno_check(vuno_message_queue_put(vuno_thread_scrub_message_queue, &thread, VunoWaitForever) == VunoStatusOk);
+  }
+}
+
 bool vuno_thread_join(VunoThread *thread) {
   vuno_check(thread != nullptr);
   vuno_check(!thread->is_service);

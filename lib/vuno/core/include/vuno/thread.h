@@ -91,6 +91,15 @@ VunoThreadState vuno_thread_get_state(VunoThread *thread);
 VunoThreadId vuno_thread_get_id(VunoThread *thread);
 
 void vuno_thread_start(VunoThread *thread);
+// Ends a thread that has not finished, wherever it is (running, suspended,
+// blocked in a wait, or not yet begun): its task is frozen and handed to
+// "Init"'s scrubber, which deletes it and marks the thread Stopped; join
+// then returns. A thread that has already finished is left on its way.
+// Its body's frames are abandoned: a mutex it holds stays held. Not for the
+// calling thread itself or service threads. Thread-safe; not from an
+// interrupt.
+void vuno_thread_terminate(VunoThread *thread);
+
 // Waits until the thread is Stopped (polls every 2 ticks); returns true.
 // Not for service threads or the calling thread itself.
 bool vuno_thread_join(VunoThread *thread);
