@@ -148,15 +148,21 @@ TEST_F(HostLineTest, TheHostsRtsIsTheDevicesCts) {
   }
 }
 
-TEST_F(HostLineTest, TheDevicesRtsHoldsTheHostOffAndNothingIsLost) {
+// (receive trigger field, bytes at which the device's RTS deasserts)
+class RtsHoldTest : public HostLineTest, public ::testing::WithParamInterface<std::pair<uint32_t, size_t>> {};
+
+TEST_P(RtsHoldTest, TheDevicesRtsHoldsTheHostOffAndNothingIsLost) {
   make(11250000);
+  const auto [trigger_field, held_at] = GetParam();
+  mmio_write32(SIWX917_USART0_BASE + SIWX917_UART_FCR_OFF,
+               SIWX917_UART_FCR_FIFOE | SIWX917_UART_FCR_DMAM | (trigger_field << SIWX917_UART_FCR_RT_Pos));
   const std::vector<uint8_t> data = pattern(100);
   host.to_send.assign(data.begin(), data.end());
   core.advance_by(1000000);  // the device reads nothing for 1 ms
   ASSERT_FALSE(host.rts_heard.empty());
   EXPECT_FALSE(host.rts_heard.back());
-  EXPECT_GT(chip.uart(Chip::kUsart0).rx_level(), 0u);
-  EXPECT_GT(host.to_send.size() + chip.uart_line(Chip::kUsart0).peer_pending(), 0u);
+  EXPECT_EQ(chip.uart(Chip::kUsart0).rx_level(), held_at);
+  EXPECT_EQ(host.to_send.size() + chip.uart_line(Chip::kUsart0).peer_pending(), data.size() - held_at);
 
   std::vector<uint8_t> got;
   while (got.size() < data.size() && core.now_ns() < 10000000) {
@@ -166,6 +172,9 @@ TEST_F(HostLineTest, TheDevicesRtsHoldsTheHostOffAndNothingIsLost) {
   EXPECT_EQ(got, data);
   EXPECT_EQ(mmio_read32(SIWX917_USART0_BASE + SIWX917_UART_LSR_OFF) & SIWX917_UART_LSR_OE, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(TriggerLevels, RtsHoldTest,
+                         ::testing::Values(std::make_pair(0u, size_t{1}), std::make_pair(3u, size_t{14})));
 
 TEST_F(HostLineTest, ATransmitWaitsWhileTheHostHoldsRtsOff) {
   make(11250000);
