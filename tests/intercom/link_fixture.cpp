@@ -47,6 +47,7 @@ class HostDriver final : public host_intercom::VirtualTimeHost {
     line_->host_changed();
   }
   const Engine &engine() const { return engine_; }
+  uint64_t bytes_to_device() const { return line_ ? line_->bytes_to_device() : 0; }
   std::vector<std::pair<Time, Event>> events;
 
   void receive(std::span<const uint8_t> bytes, Time now) override {
@@ -128,6 +129,7 @@ Outcome run(const std::function<void()> &body, const HostOptions &host) {
   options.main = boot;
   s.outcome.result = device_test::run(options);
   s.outcome.events = std::move(s.host->events);
+  s.outcome.bytes_to_device = s.host->bytes_to_device();
   s.host.reset();
   s.chip.reset();
   state = nullptr;
@@ -170,6 +172,8 @@ std::vector<std::vector<uint8_t>> frames_on(const Outcome &outcome, uint8_t chan
   }
   return frames;
 }
+
+std::string firmware_git_hash() { return version_get_githash(version_get()); }
 
 size_t find(const std::string &text, const std::string &needle, size_t from) { return text.find(needle, from); }
 

@@ -21,17 +21,18 @@
 namespace link_test {
 
 struct HostOptions {
-  bool attached = true;  // false: no host; the device's CTS pin idles high
+  bool attached = true;        // false: no host; the device's CTS pin idles high
   std::string control_string;  // empty: the firmware's own git hash
   host_intercom::HandshakeVariant variant = host_intercom::HandshakeVariant::Symmetric;
-  std::vector<uint8_t> announce;  // channels the host announces
+  std::vector<uint8_t> announce;                  // channels the host announces
   std::optional<uint8_t> noise_before_each_char;  // sent before every handshake character
 };
 
 struct Outcome {
   device_test::Result result;
-  std::string log;  // everything the firmware logged
+  std::string log;                                                           // everything the firmware logged
   std::vector<std::pair<host_intercom::Time, host_intercom::Event>> events;  // the host's
+  uint64_t bytes_to_device = 0;                                              // what the host put on the line
 };
 
 Outcome run(const std::function<void()> &body, const HostOptions &host = {});
@@ -62,6 +63,9 @@ size_t heap_free();
 
 // Payloads the host received on `channel` (after a run, from an Outcome).
 std::vector<std::vector<uint8_t>> frames_on(const Outcome &outcome, uint8_t channel);
+
+// The git hash this firmware was built from.
+std::string firmware_git_hash();
 
 // Position of `needle` in `text` at or after `from`; npos when absent.
 size_t find(const std::string &text, const std::string &needle, size_t from = 0);

@@ -90,6 +90,29 @@ TEST(IntercomReceive, DataForAChannelWithoutCallbackIsDroppedWithAWarning) {
   EXPECT_EQ(delivered[0].payload, (std::vector<uint8_t>{2}));
 }
 
+TEST(IntercomReceive, OpeningAChannelAgainReplacesItsCallbackAndAnnouncesItAgain) {
+  static int announcements;
+  delivered.clear();
+  auto out = link_test::run([] {
+    Intercom *intercom = open_recording({IntercomChannelIdStatusLights});
+    ASSERT_NE(intercom, nullptr);
+    intercom_channel_open(intercom, IntercomChannelIdStatusLights, record, tag(42));
+    vTaskDelay(5);
+    host_send(IntercomChannelIdStatusLights, {7});
+    vTaskDelay(5);
+    announcements = 0;
+    for (const auto &[at, event] : link_test::events()) {
+      if (const auto *a = std::get_if<host_intercom::event::ChannelAnnounced>(&event)) {
+        announcements += a->channel == IntercomChannelIdStatusLights;
+      }
+    }
+  });
+  ASSERT_FALSE(out.result.halted) << out.result.halt_reason;
+  EXPECT_EQ(announcements, 2);
+  ASSERT_EQ(delivered.size(), 1u);
+  EXPECT_EQ(delivered[0].channel, 42) << "the second callback's context";
+}
+
 struct InvalidMetaCase {
   const char *name;
   uint8_t channel;

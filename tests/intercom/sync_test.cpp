@@ -42,6 +42,10 @@ TEST_P(IntercomSync, ReachesOkWithTheHostAndAnnouncesChannels) {
   EXPECT_TRUE(announced);
   EXPECT_NE(find(out.log, "THIS side ready: Input"), std::string::npos);
   EXPECT_EQ(find(out.log, "[E]"), std::string::npos) << out.log;
+  // The hash, one noise byte ahead of each of its characters when asked,
+  // and no frame from the host (it announced nothing).
+  const uint64_t hash_length = link_test::firmware_git_hash().size();
+  EXPECT_EQ(out.bytes_to_device, GetParam().noise ? 2 * hash_length : hash_length);
   EXPECT_EQ(heap_end, heap_up);
 }
 

@@ -177,4 +177,40 @@ TEST(IntercomTransmit, HeartbeatGoesOutAtOnceThenEvery5s) {
   }
 }
 
+struct MisuseCase {
+  const char *name;
+  void (*misuse)(Intercom *intercom, IntercomChannel *channel);
+};
+
+class IntercomMisuse : public ::testing::TestWithParam<MisuseCase> {};
+
+TEST_P(IntercomMisuse, StopsTheSystem) {
+  static const MisuseCase *current;
+  current = &GetParam();
+  auto out = link_test::run(
+      [] {
+        Intercom *intercom = link_test::start_link();
+        ASSERT_EQ(link_test::wait_until_settled(intercom), IntercomStatusOk);
+        IntercomChannel *channel = intercom_channel_open(intercom, IntercomChannelIdInput, nullptr, nullptr);
+        current->misuse(intercom, channel);
+      },
+      announcing({IntercomChannelIdInput}));
+  EXPECT_TRUE(out.result.halted);
+  EXPECT_NE(find(out.log, "vuno_check failed"), std::string::npos) << out.log;
+}
+
+const uint8_t kByte = 1;
+INSTANTIATE_TEST_SUITE_P(
+    Calls, IntercomMisuse,
+    ::testing::Values(
+        MisuseCase{"OpenChannel11",
+                   [](Intercom *i, IntercomChannel *) { intercom_channel_open(i, 11, nullptr, nullptr); }},
+        MisuseCase{"OpenOnNullLink",
+                   [](Intercom *, IntercomChannel *) { intercom_channel_open(nullptr, 0, nullptr, nullptr); }},
+        MisuseCase{"SendOnNullChannel", [](Intercom *, IntercomChannel *) { intercom_tx(nullptr, &kByte, 1, 0); }},
+        MisuseCase{"SendNullData", [](Intercom *, IntercomChannel *c) { intercom_tx(c, nullptr, 1, 0); }},
+        MisuseCase{"SendNothing", [](Intercom *, IntercomChannel *c) { intercom_tx(c, &kByte, 0, 0); }},
+        MisuseCase{"StateOfNullLink", [](Intercom *, IntercomChannel *) { intercom_get_state(nullptr); }}),
+    [](const ::testing::TestParamInfo<MisuseCase> &info) { return info.param.name; });
+
 }  // namespace

@@ -54,8 +54,8 @@ VunoState *intercom_get_state(Intercom *intercom);
 // Stores the callback and announces the channel (0..10, larger is fatal)
 // to the other side; blocks until the link is up. Opening again replaces
 // the callback and announces again. Thread-safe; NOT interrupt-safe.
-IntercomChannel *intercom_channel_open(Intercom *intercom, IntercomChannelId channel_id,
-                                       IntercomRxCallback rx_callback, void *context);
+IntercomChannel *intercom_channel_open(Intercom *intercom, IntercomChannelId channel_id, IntercomRxCallback rx_callback,
+                                       void *context);
 
 // Sends `size` bytes on the channel in frames of up to 1019 bytes. Returns
 // 0 when the other side has not announced the channel within the time-out,

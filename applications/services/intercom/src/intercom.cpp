@@ -160,8 +160,8 @@ Intercom *intercom_alloc(void) {
   Intercom *intercom = static_cast<Intercom *>(memmgr_calloc(1, sizeof(Intercom)));
   intercom->event_loop = vuno_event_loop_alloc();
   intercom->tx_semaphore = vuno_semaphore_alloc(1, 0);
-  intercom->tx_timer = vuno_event_loop_timer_alloc(intercom->event_loop, on_tx_timeout, VunoEventLoopTimerTypeOnce,
-                                                   intercom);
+  intercom->tx_timer =
+      vuno_event_loop_timer_alloc(intercom->event_loop, on_tx_timeout, VunoEventLoopTimerTypeOnce, intercom);
   intercom->serial = vuno_hal_serial_control_acquire(VunoHalSerialIdUsart0);
   vuno_check(intercom->serial != nullptr);
   intercom->state = vuno_state_alloc(sizeof(IntercomStatus));
@@ -184,8 +184,8 @@ VunoState *intercom_get_state(Intercom *intercom) {
   return intercom->state;
 }
 
-IntercomChannel *intercom_channel_open(Intercom *intercom, IntercomChannelId channel_id,
-                                       IntercomRxCallback rx_callback, void *context) {
+IntercomChannel *intercom_channel_open(Intercom *intercom, IntercomChannelId channel_id, IntercomRxCallback rx_callback,
+                                       void *context) {
   vuno_check(intercom != nullptr);
   vuno_check(channel_id < IntercomChannelIdMax);
   IntercomChannel *channel = &intercom->channels[channel_id];

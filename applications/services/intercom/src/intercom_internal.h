@@ -35,7 +35,7 @@ struct IntercomChannel {
 
 struct Intercom {
   VunoEventLoop *event_loop;
-  VunoSemaphore *tx_semaphore;  // held while a frame is in flight
+  VunoSemaphore *tx_semaphore;   // held while a frame is in flight
   VunoEventLoopTimer *tx_timer;  // frame completion time-out
   VunoHalSerialHandle *serial;
   VunoState *state;  // IntercomStatus

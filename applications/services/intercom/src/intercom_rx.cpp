@@ -79,8 +79,8 @@ int32_t rx_thread(void *context) {
   for (;;) {
     vuno_hal_serial_dma_rx_start(intercom->serial, reinterpret_cast<uint8_t *>(&intercom->rx_frame),
                                  INTERCOM_FRAME_SIZE);
-    const uint32_t flags = vuno_thread_flags_wait(
-        IntercomRxThreadFlagFrameReceived | IntercomRxThreadFlagErrorOccurred, VunoFlagWaitAny, VunoWaitForever);
+    const uint32_t flags = vuno_thread_flags_wait(IntercomRxThreadFlagFrameReceived | IntercomRxThreadFlagErrorOccurred,
+                                                  VunoFlagWaitAny, VunoWaitForever);
     vuno_check((flags & VunoFlagError) == 0);
     if (flags & IntercomRxThreadFlagErrorOccurred) suspend_self();
     if (!intercom_rx_handle_frame(intercom)) {
@@ -98,8 +98,8 @@ int32_t heartbeat_thread(void *context) {
   IntercomMetaFrame heartbeat = {};
   heartbeat.type = IntercomMetaFrameTypeHeartbeat;
   for (;;) {
-    vuno_check(intercom_tx_internal(intercom, IntercomChannelIdMax, &heartbeat, sizeof heartbeat,
-                                    VunoWaitForever) == sizeof heartbeat);
+    vuno_check(intercom_tx_internal(intercom, IntercomChannelIdMax, &heartbeat, sizeof heartbeat, VunoWaitForever) ==
+               sizeof heartbeat);
     vuno_delay_tick(vuno_ms_to_ticks(kHeartbeatPeriodMs));
   }
 }
@@ -141,8 +141,8 @@ void intercom_rx_dump_frame(const Intercom *intercom) {
   // Header, three characters a byte, a line break per row, the check line.
   const size_t capacity = 64 + INTERCOM_FRAME_DATA_SIZE * 3 + (INTERCOM_FRAME_DATA_SIZE / kDumpBytesPerRow) * 2 + 32;
   char *text = static_cast<char *>(memmgr_malloc(capacity));
-  size_t at = static_cast<size_t>(snprintf(text, capacity, "chan : %hhu\r\nsize : %hu\r\ndata : \r\n",
-                                           frame.channel_id, static_cast<unsigned short>(frame.data_size)));
+  size_t at = static_cast<size_t>(snprintf(text, capacity, "chan : %hhu\r\nsize : %hu\r\ndata : \r\n", frame.channel_id,
+                                           static_cast<unsigned short>(frame.data_size)));
   for (size_t i = 0; i < INTERCOM_FRAME_DATA_SIZE; ++i) {
     if (i != 0 && i % kDumpBytesPerRow == 0) {
       text[at++] = '\r';
