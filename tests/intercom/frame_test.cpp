@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "intercom_frame.h"
@@ -79,6 +80,17 @@ TEST(IntercomFrame, SizeAndCheckDecideValidity) {
     frame.check = intercom_crc16(reinterpret_cast<const uint8_t *>(&frame), 3u + covered);
     EXPECT_EQ(intercom_frame_is_valid(&frame), c.valid) << "size " << c.size;
   }
+}
+
+TEST(IntercomFrame, ChecksumOfAnOversizedFrameStaysInsideTheFrame) {
+  // Under the address sanitizer a read past the frame would stop the test.
+  auto frame = std::make_unique<IntercomFrame>();
+  std::memset(frame.get(), 0x5C, sizeof *frame);
+  frame->data_size = 0xFFFF;
+  const uint16_t covered = intercom_crc16(reinterpret_cast<const uint8_t *>(frame.get()), 1022);
+  EXPECT_EQ(intercom_frame_get_checksum(frame.get()), covered);
+  frame->check = covered;
+  EXPECT_FALSE(intercom_frame_is_valid(frame.get()));
 }
 
 TEST(IntercomFrame, BytesPastThePayloadDoNotCount) {

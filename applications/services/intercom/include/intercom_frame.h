@@ -64,8 +64,9 @@ uint16_t intercom_crc16(const uint8_t *data, size_t size);
 // the caller owns.
 size_t intercom_build_frame(IntercomFrame *frame, IntercomChannelId channel_id, const void *data, size_t data_size);
 
-// The CRC-16 over the first data_size + 3 bytes as stored. The stored size
-// must be below 1020. Thread-safe and interrupt-safe.
+// The CRC-16 over the first data_size + 3 bytes as stored; a stored size
+// above 1019 covers only the 1022 bytes before the check. Thread-safe and
+// interrupt-safe.
 uint16_t intercom_frame_get_checksum(const IntercomFrame *frame);
 
 // False for a size of 1020 or more; otherwise whether the check matches.

@@ -39,7 +39,11 @@ size_t intercom_build_frame(IntercomFrame *frame, IntercomChannelId channel_id, 
 }
 
 uint16_t intercom_frame_get_checksum(const IntercomFrame *frame) {
-  return intercom_crc16(reinterpret_cast<const uint8_t *>(frame), INTERCOM_FRAME_HEADER_SIZE + frame->data_size);
+  // A received size can be anything; the check never reads past the payload
+  // area (such a frame is invalid whatever its check).
+  size_t size = frame->data_size;
+  if (size > INTERCOM_FRAME_DATA_SIZE) size = INTERCOM_FRAME_DATA_SIZE;
+  return intercom_crc16(reinterpret_cast<const uint8_t *>(frame), INTERCOM_FRAME_HEADER_SIZE + size);
 }
 
 bool intercom_frame_is_valid(const IntercomFrame *frame) {
