@@ -16,6 +16,8 @@
 #include "nwp_sim.h"
 #include "options.h"
 #include "vchip_siwx917/virtual_chip.h"
+#include "world_hostlink/host_model.h"
+#include "world_hostlink/socket_endpoint.h"
 #include "vcore.h"
 #include "world/board_control.h"
 #include "world/byte_sink.h"
@@ -114,6 +116,28 @@ int main(int argc, char **argv) {
       const std::string mark = world::light_mark(rgb) + "\n";
       notes.put(mark.data(), mark.size());
     });
+    // The far end of the host link.
+    std::unique_ptr<world::hostlink::HostModel> host_model;
+    std::unique_ptr<world::hostlink::SocketEndpoint> host_socket;
+    if (options.host == launcher::Options::Host::Model) {
+      world::hostlink::HostModelOptions host_options;
+      host_options.report = [&notes](host_intercom::Time, const std::string &line) {
+        const std::string note = "host: " + line + "\n";
+        notes.put(note.data(), note.size());
+      };
+      host_model = world::hostlink::attach_host_model(chip, std::move(host_options));
+    } else if (options.host == launcher::Options::Host::Socket) {
+      host_socket = world::hostlink::attach_socket_endpoint(chip, options.host_socket_path, &error);
+      if (!host_socket) {
+        std::fprintf(stderr, "vuno-sim: cannot open the host socket %s: %s\n", options.host_socket_path.c_str(),
+                     error.c_str());
+        _exit(launcher::kExitLauncherFailed);
+      }
+      std::fprintf(stderr, "vuno-sim: host link on %s\n", host_socket->path().c_str());
+    } else {
+      // No host: nothing asserts the device's CTS.
+      chip.chip().uart_line(vchip::siwx917::Chip::kUsart0).set_cts(false);
+    }
     if (options.control) std::thread(read_commands, &board, &notes).detach();
     if (options.run_for_ms != 0) vcore_event_at(options.run_for_ms * 1000000u, end_run, nullptr);
     world::install_fault_signals();

@@ -29,6 +29,9 @@ const char *usage() {
          "  --trace PATH         write the run's trace records to PATH\n"
          "  --flash PATH         the chip's flash image file (default: ~/.local/state/vuno-sim/chip-flash.bin)\n"
          "  --flash memory       a flash that lives only as long as the run\n"
+         "  --host model         the host link's far end is the built-in host model (default)\n"
+         "  --host socket:PATH   a host program outside the launcher connects to the Unix socket PATH\n"
+         "  --host none          nothing on the host link\n"
          "  --no-control         do not read board commands from stdin\n"
          "board commands on stdin, one a line:\n"
          "  press|release ok|back|start, switch yaro|status|off|apps|settings, knob N, light, help\n"
@@ -82,6 +85,18 @@ bool parse(const std::vector<std::string> &args, Options *options, std::string *
       if (v.empty()) return *error = "--flash takes a path or memory", false;
       options->flash_in_memory = v == "memory";
       options->flash_path = options->flash_in_memory ? std::string() : v;
+    } else if (arg == "--host") {
+      if (!value(&v)) return false;
+      if (v == "model") {
+        options->host = Options::Host::Model;
+      } else if (v == "none") {
+        options->host = Options::Host::None;
+      } else if (v.rfind("socket:", 0) == 0 && v.size() > 7) {
+        options->host = Options::Host::Socket;
+        options->host_socket_path = v.substr(7);
+      } else {
+        return *error = "--host takes model, socket:PATH or none", false;
+      }
     } else if (arg == "--no-control") {
       options->control = false;
     } else {

@@ -22,6 +22,10 @@ struct Options {
   std::string flash_path;
   bool flash_in_memory = false;
   bool control = true;       // board commands on stdin
+  // The host on USART0: the in-world host model (default), a Unix socket
+  // for a host program outside the launcher, or none at all.
+  enum class Host { Model, Socket, None } host = Host::Model;
+  std::string host_socket_path;  // for Host::Socket
   bool help = false;
 };
 
