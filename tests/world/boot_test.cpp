@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -77,6 +78,21 @@ std::string info_line(const char *tag, const char *text) {
   return std::string("\033[0;32m[I][") + tag + "] \033[0m" + text;
 }
 
+std::string debug_line(const char *tag, const char *text) {
+  return std::string("\033[0;34m[D][") + tag + "] \033[0m" + text;
+}
+
+// The console's lines up to and including the first that is `last`.
+std::vector<std::string> lines_through(std::vector<std::string> lines, const std::string &last) {
+  for (size_t n = 0; n < lines.size(); ++n) {
+    if (lines[n] == last) {
+      lines.resize(n + 1);
+      break;
+    }
+  }
+  return lines;
+}
+
 TEST(LauncherBoot, ConsoleShowsTheStartUpSequence) {
   const LauncherRun run = launch("--time fast --run-for 500");
   EXPECT_EQ(run.exit_code, 0);
@@ -91,17 +107,33 @@ TEST(LauncherBoot, ConsoleShowsTheStartUpSequence) {
       "\tGit Commit:\t\t" + git,
       "\tGit Branch:\t\t" + info["git_branch"],
       info_line("Tavorin", "Boot mode 0"),
-      info_line("SvcStartup", "Starting 0 services"),
+      info_line("SvcStartup", "Starting 1 services"),
+      debug_line("SvcStartup", "Starting service IntercomSrv"),
       info_line("SvcStartup", "Running 2 startup hooks"),
       info_line("Tavorin", "Startup complete"),
   };
   std::vector<unsigned long> ticks;
-  EXPECT_EQ(lines_without_ticks(run.console, &ticks), expected);
-  ASSERT_EQ(ticks.size(), 7u);
+  const std::vector<std::string> start_up =
+      lines_through(lines_without_ticks(run.console, &ticks), expected.back());
+  EXPECT_EQ(start_up, expected);
+  ticks.resize(std::min<size_t>(ticks.size(), 8u));
+  ASSERT_EQ(ticks.size(), 8u);
   for (size_t n = 1; n < ticks.size(); ++n) EXPECT_LE(ticks[n - 1], ticks[n]);
   // Logged before serial control started: lost, as on the chip.
   for (const char *lost : {"VunoHalOs", "VunoHalClock", "Initializing RNG"}) {
     EXPECT_EQ(run.console.find(lost), std::string::npos) << lost;
+  }
+}
+
+TEST(LauncherBoot, TheDefaultHostModelSynchronisesAndAnnouncesItsChannels) {
+  const LauncherRun run = launch("--time fast --run-for 500");
+  EXPECT_EQ(run.exit_code, 0);
+  std::vector<unsigned long> ticks;
+  const std::vector<std::string> lines = lines_without_ticks(run.console, &ticks);
+  for (const char *channel : {"Input", "Wifi", "WifiData", "StatusLights", "Cli", "Ble", "CryptoBackup", "TlsCrypto",
+                              "Matter", "SlInfo"}) {
+    const std::string ready = debug_line("IntercomMeta", (std::string("OTHER side ready: ") + channel).c_str());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), ready), lines.end()) << channel;
   }
 }
 

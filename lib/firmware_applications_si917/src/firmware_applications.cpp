@@ -1,15 +1,14 @@
 // The service and start-hook tables, in start order. Each service and hook
 // adds its row here when it lands.
 #include "firmware_applications/startup.h"
+#include "intercom.h"
 #include "network.h"
 #include "nvm.h"
 
 namespace {
 
-// No service exists yet. (A C++ array needs a row: the placeholder is not
-// counted.)
 const TavorinInternalApplication services[] = {
-    {nullptr, nullptr, nullptr, 0},
+    {intercom_srv, "IntercomSrv", "intercom", 2048},
 };
 
 const TavorinInternalOnStartHook on_system_start[] = {
@@ -22,7 +21,7 @@ const TavorinInternalOnStartHook on_system_start[] = {
 extern "C" {
 
 const TavorinInternalApplication *const TAVORIN_SERVICES = services;
-const size_t TAVORIN_SERVICES_COUNT = 0;
+const size_t TAVORIN_SERVICES_COUNT = sizeof(services) / sizeof(services[0]);
 const TavorinInternalOnStartHook *const TAVORIN_ON_SYSTEM_START = on_system_start;
 const size_t TAVORIN_ON_SYSTEM_START_COUNT = sizeof(on_system_start) / sizeof(on_system_start[0]);
 
