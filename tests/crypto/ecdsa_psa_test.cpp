@@ -76,6 +76,27 @@ TEST(CryptoPublicKey, WrappedAndNonPrivateKeysAreRefused) {
   EXPECT_EQ(out.heap_leak, 0);
 }
 
+TEST(CryptoPublicKey, WithoutEntropyPsaCannotStartAndNothingIsLeft) {
+  // PSA draws its seed from the NWP's TRNG, which is off here.
+  crypto_test::Setup setup;
+  setup.nwp_running = false;
+  auto out = crypto_test::run(
+      [] {
+        VunoHalCryptoKey *priv = crypto_test::make_key(VunoHalCryptoKeyTypeEcdsaPriv256, from_hex(kP256Private));
+        VunoHalCryptoKey *result = nullptr;
+        EXPECT_EQ(vuno_hal_crypto_gen_asymmetric_pub_key(priv, &result), VunoHalCryptoStatusDriverError);
+        EXPECT_EQ(vuno_hal_crypto_gen_csr_der_ecdsa256(priv, &result, "CN=x"), VunoHalCryptoStatusDriverError);
+        EXPECT_EQ(result, nullptr);
+        vuno_hal_crypto_key_free(priv);
+      },
+      setup);
+  EXPECT_FALSE(out.halted) << out.halt_reason;
+  EXPECT_EQ(out.heap_leak, 0);
+  EXPECT_NE(out.log.find("[E][Crypto] \033[0mPSA crypto library initialization failed with error: "),
+            std::string::npos)
+      << out.log;
+}
+
 TEST(CryptoEcdsa, SignaturesVerifyOnBothCurvesWithEveryHash) {
   auto out = crypto_test::run([] {
     const Bytes msg = from_text("sample");
