@@ -117,6 +117,9 @@ TEST(KeyStore, LookupsIterationAndTheLargestKey) {
   });
   EXPECT_FALSE(out.halted) << out.halt_reason;
   EXPECT_EQ(out.heap_leak, 0);
+  // The largest key's CRC covers its header's 24 bytes and exactly its 996.
+  const Bytes slot = chip_bytes(0, 28 + 996);
+  EXPECT_EQ(le32(slot, 24), reference_crc(reference_crc(0, slot.data(), 24), slot.data() + 28, 996));
 }
 
 TEST(KeyStore, DuplicatesAreJudgedPerPartition) {

@@ -14,6 +14,7 @@
 #include "nwp_sim.h"
 #include "provisioning/factory_records.h"
 #include "vuno_hal/crypto_verify.h"
+#include "vuno_hal/info.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ Bytes read_record(uint32_t type, uint32_t id) {
 TEST_F(ProvisionedDevice, PassesTheVerificationAlsoWhenProvisionedAgain) {
   std::string error;
   ASSERT_TRUE(provisioning::provision_device(options_, dir_ + "/pki", image_, &error)) << error;
+  static std::string enclave_valid;
   auto out = crypto_test::run(
       [] {
         EXPECT_TRUE(crypto_backup_verify_enclave());
@@ -100,11 +102,18 @@ TEST_F(ProvisionedDevice, PassesTheVerificationAlsoWhenProvisionedAgain) {
         EXPECT_EQ(Bytes(pub->data, pub->data + pub->length), read_record(VunoHalCryptoKeyTypeEcdsaPub256, 17));
         vuno_hal_crypto_key_free(pub);
         vuno_hal_crypto_key_free(priv);
+        // The device information reports the store as valid.
+        vuno_hal_info_get(
+            [](const char *key, const char *value, bool, void *context) {
+              if (std::string(key) == "sl_enclave_valid") *static_cast<std::string *>(context) = value;
+            },
+            '_', &enclave_valid);
       },
       setup());
   ASSERT_FALSE(out.halted) << out.halt_reason;
   EXPECT_EQ(out.heap_leak, 0);
   EXPECT_EQ(out.log.find("[E]"), std::string::npos) << out.log;
+  EXPECT_EQ(enclave_valid, "true");
 }
 
 TEST_F(ProvisionedDevice, ASignatureWithTheDeviceKeyVerifiesWithOpenssl) {
