@@ -42,8 +42,13 @@ int main(int argc, char **argv) {
       return usage();
     }
   }
-  if (options.serial_number.empty() || options.serial_number.find_first_of("'/\\") != std::string::npos) {
+  // Both end up in openssl command lines.
+  if (options.serial_number.empty() || options.serial_number.find_first_of("'/\\\n") != std::string::npos) {
     std::fprintf(stderr, "vuno-provision: the serial number must be non-empty and hold no quote or slash\n");
+    return 2;
+  }
+  if (keep.find_first_of("'\n") != std::string::npos) {
+    std::fprintf(stderr, "vuno-provision: the PKI folder's name must hold no quote\n");
     return 2;
   }
 
