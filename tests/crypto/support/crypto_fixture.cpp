@@ -4,7 +4,6 @@
 
 #include "chip_flash.h"
 #include "hal_fixture.h"
-#include "nvm.h"
 #include "nwp_sim.h"
 #include "psa/crypto.h"
 #include "sl_wifi.h"
@@ -20,22 +19,6 @@ std::unique_ptr<NorFlash> chip_flash_device;
 }  // namespace
 
 }  // namespace crypto_test
-
-// The NVM wrapper's counter calls, answered from the test's counter.
-extern "C" bool nvm_read_counter(Nvm *, uint32_t key, uint32_t *value) {
-  auto &c = crypto_test::counter_state;
-  if (key != NvmKeyCryptoAccessMode || c.read_fails || !c.present) return false;
-  *value = c.value;
-  return true;
-}
-
-extern "C" bool nvm_write_counter(Nvm *, uint32_t key, uint32_t value) {
-  auto &c = crypto_test::counter_state;
-  if (key != NvmKeyCryptoAccessMode || c.write_fails) return false;
-  c.present = true;
-  c.value = value;
-  return true;
-}
 
 namespace crypto_test {
 
@@ -72,7 +55,6 @@ VunoHalCryptoKey *make_key(uint32_t type, const Bytes &data) {
 }
 
 Outcome run(const std::function<void()> &body, const Setup &setup) {
-  static Nvm *const kNvm = reinterpret_cast<Nvm *>(&counter_state);
   counter_state = setup.counter;
   nwp_sim_reset();
   chip_flash_device = std::make_unique<NorFlash>(kChipFlashGeometry);
@@ -93,7 +75,7 @@ Outcome run(const std::function<void()> &body, const Setup &setup) {
   leak = 0;
   auto out = hal_test::run([&] {
     vuno_record_init();
-    if (setup.create_nvm_record) vuno_record_create("nvm", kNvm);
+    if (setup.create_nvm_record) vuno_record_create("nvm", &counter_state);
     static uint8_t wifi_state;
     if (setup.create_wifi_record) vuno_record_create("wifi", &wifi_state);
     sl_mbedtls_init();
