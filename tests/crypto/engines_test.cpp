@@ -207,9 +207,10 @@ TEST_P(CryptoShaFatal, ProgrammingErrorsAreFatal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CryptoShaFatal,
-                         ::testing::Values(FatalShaCase{"mode above 4", 5, false, 3, "Invalid SHA mode"},
-                                           FatalShaCase{"null message", 1, true, 3, "vuno_check failed"},
-                                           FatalShaCase{"zero length", 1, false, 0, "vuno_check failed"}));
+                         ::testing::Values(FatalShaCase{"ModeAbove4", 5, false, 3, "Invalid SHA mode"},
+                                           FatalShaCase{"NullMessage", 1, true, 3, "vuno_check failed"},
+                                           FatalShaCase{"ZeroLength", 1, false, 0, "vuno_check failed"}),
+                         [](const ::testing::TestParamInfo<FatalShaCase> &info) { return std::string(info.param.name); });
 
 struct HmacVector {
   VunoHalCryptoHmacShaMode mode;
