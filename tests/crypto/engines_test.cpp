@@ -193,6 +193,8 @@ struct FatalShaCase {
   const char *reason;
 };
 
+void PrintTo(const FatalShaCase &c, std::ostream *os) { *os << c.name; }
+
 class CryptoShaFatal : public ::testing::TestWithParam<FatalShaCase> {};
 
 TEST_P(CryptoShaFatal, ProgrammingErrorsAreFatal) {
