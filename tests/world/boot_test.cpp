@@ -137,6 +137,20 @@ TEST(LauncherBoot, TheDefaultHostModelSynchronisesAndAnnouncesItsChannels) {
   }
 }
 
+TEST(LauncherBoot, ANewFlashImageIsProvisionedAndKept) {
+  const std::string image = ::testing::TempDir() + "vuno_boot_flash_" + std::to_string(getpid()) + ".bin";
+  std::remove(image.c_str());
+  EXPECT_EQ(launch("--time fast --run-for 50 --flash " + image).exit_code, 0);
+  // The key store's first slot header in the NWP's user-data area.
+  const std::string flash = read_file(image);
+  ASSERT_EQ(flash.size(), 4u * 1024 * 1024);
+  EXPECT_EQ(flash.substr(0x3F0000, 4), "OVAT");
+  // A second run keeps the image as it is.
+  EXPECT_EQ(launch("--time fast --run-for 50 --flash " + image).exit_code, 0);
+  EXPECT_EQ(read_file(image).substr(0x3F0000, 64), flash.substr(0x3F0000, 64));
+  std::remove(image.c_str());
+}
+
 TEST(LauncherBoot, FastRunsOfOneSeedAreIdentical) {
   const LauncherRun first = launch("--time fast --run-for 200 --seed 7");
   const LauncherRun second = launch("--time fast --run-for 200 --seed 7");

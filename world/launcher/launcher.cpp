@@ -1,5 +1,6 @@
 // vuno-sim: boots the firmware image on the virtual chip and shows its
 // debug console.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -59,6 +60,26 @@ void read_commands(world::BoardControl *board, world::ByteSink *notes) {
   }
 }
 
+// Runs vuno-provision (built beside the launcher) on a new image file.
+bool provision_new_image(const char *launcher_path, const std::string &image, std::string *error) {
+  std::string tool = launcher_path;
+  const size_t slash = tool.rfind('/');
+  tool = (slash == std::string::npos ? std::string() : tool.substr(0, slash + 1)) + "vuno-provision";
+  std::fprintf(stderr, "vuno-sim: provisioning a new device in %s\n", image.c_str());
+  const pid_t child = fork();
+  if (child < 0) return *error = "fork failed", false;
+  if (child == 0) {
+    execl(tool.c_str(), tool.c_str(), "--image", image.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::remove(image.c_str());  // no half-provisioned device
+    return *error = tool + " failed", false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -88,12 +109,18 @@ int main(int argc, char **argv) {
                  world::DebugConsole::kBaud);
   }
 
-  // The chip's flash, kept in its image file unless asked otherwise.
+  // The chip's flash, kept in its image file unless asked otherwise. A new
+  // image is provisioned first, as a factory would: a person's virtual
+  // device is a provisioned device. A flash in memory starts empty.
   std::unique_ptr<NorFlash> flash;
   if (options.flash_in_memory) {
     flash = std::make_unique<NorFlash>(kChipFlashGeometry);
   } else {
     const std::string path = options.flash_path.empty() ? default_flash_image_path() : options.flash_path;
+    if (access(path.c_str(), F_OK) != 0 && !provision_new_image(argv[0], path, &error)) {
+      std::fprintf(stderr, "vuno-sim: cannot provision the flash image %s: %s\n", path.c_str(), error.c_str());
+      return launcher::kExitLauncherFailed;
+    }
     flash = NorFlash::open(kChipFlashGeometry, path, &error);
     if (!flash) {
       std::fprintf(stderr, "vuno-sim: cannot open the flash image %s: %s\n", path.c_str(), error.c_str());
