@@ -4,12 +4,17 @@
 //   - a task switch, as a notification ping-pong between two tasks;
 //   - an uncontended notify and wait (two kernel calls, no switch);
 //   - an interrupt that wakes a task;
-//   - one hour of virtual idle time with a 5-second periodic task.
+//   - one hour of virtual idle time with a 5-second periodic task;
+//   - polled waits in fast mode, with the core's spin skipping off (/0,
+//     every poll costs one bus access per 5 ns of virtual time) and on (/1):
+//     log lines written to a transmitter by polling its status register at
+//     230400 baud, and busy waits on the cycle counter.
 // Each figure is printed with its ratio to the floor (counter x_floor).
 // With several host CPUs the floor is a spinning hand-off of one cache line,
 // while a task switch also moves the kernel's and the core's working set
 // between CPUs; run with --one_cpu for the like-for-like comparison.
-// Goals: switch <= 1.2 x floor, kernel call < 0.3 us, the idle hour < 1 s.
+// Goals: switch <= 1.2 x floor, kernel call < 0.3 us, the idle hour < 1 s,
+// a polled log line (64 bytes, 2.8 ms of virtual time) < 0.1 ms.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -23,6 +28,7 @@
 #include "cm4.h"
 #include "device_test.h"
 #include "task.h"
+#include "vchip_bus.h"
 
 namespace {
 
@@ -194,6 +200,107 @@ void BM_IdleHourWithPeriodicTask(benchmark::State &state) {
   state.counters["x_floor"] = wall_ms * 1e6 / floor_ns();
 }
 BENCHMARK(BM_IdleHourWithPeriodicTask)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A transmitter: a written byte keeps it busy for one frame (10 bits at
+// 230400 baud), the way the hardware layer's log output sees the UART.
+constexpr uint32_t kTxBase = 0x4F000000u;
+constexpr uint32_t kTxStatus = kTxBase;  // bit 0: busy
+constexpr uint32_t kTxData = kTxBase + 4;
+constexpr uint64_t kFrameNs = 43403;
+
+class Transmitter : public vchip::BusDevice {
+ public:
+  bool busy = false;
+  uint32_t read(uint32_t, unsigned) override { return busy ? 1u : 0u; }
+  void write(uint32_t, unsigned, uint32_t) override {
+    busy = true;
+    vcore_event_after(kFrameNs, [](void *self) { static_cast<Transmitter *>(self)->busy = false; }, this);
+  }
+};
+Transmitter transmitter;
+
+device_test::Options spin_skip_options(bool skip) {
+  device_test::Options o = untraced();
+  o.setup = [skip] {
+    vchip::bus_map(kTxBase, 0x100, &transmitter);
+    vcore_set_spin_skip(skip);
+  };
+  return o;
+}
+
+// Log lines of 64 bytes, each byte written once the status says idle.
+void BM_PolledLogLine(benchmark::State &state) {
+  const bool skip = state.range(0) != 0;
+  constexpr int kLines = 20, kBytes = 64;
+  double ms_per_line = 0;
+  uint64_t polls = 0;
+  for (auto _ : state) {
+    transmitter.busy = false;
+    polls = 0;
+    device_test::run([&] {
+      const auto start = Clock::now();
+      for (int line = 0; line < kLines; line++) {
+        for (int i = 0; i < kBytes; i++) {
+          do polls++;
+          while (mmio_read32(kTxStatus) & 1u);
+          mmio_write32(kTxData, (uint32_t)i);
+        }
+      }
+      ms_per_line = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kLines;
+    }, spin_skip_options(skip));
+  }
+  state.counters["ms_per_line"] = ms_per_line;
+  state.counters["polls_per_byte"] = (double)polls / (kLines * kBytes);
+}
+BENCHMARK(BM_PolledLogLine)->Arg(0)->Arg(1)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Reads that form no wait loop (five registers in turn, more than a loop
+// the core looks for): what watching for loops costs every other read.
+void BM_BusReadsThatDoNotSpin(benchmark::State &state) {
+  const bool skip = state.range(0) != 0;
+  constexpr uint64_t kRounds = 400000;
+  double ns_per_read = 0;
+  for (auto _ : state) {
+    device_test::run([&] {
+      const auto start = Clock::now();
+      uint32_t sum = 0;
+      for (uint64_t i = 0; i < kRounds; i++) {
+        for (uint32_t r = 0; r < 5; r++) sum += mmio_read32(kTxBase + 8 + 4 * r);
+      }
+      ns_per_read = ns_since(start, 5 * kRounds);
+      benchmark::DoNotOptimize(sum);
+    }, spin_skip_options(skip));
+  }
+  state.counters["ns_per_read"] = ns_per_read;
+}
+BENCHMARK(BM_BusReadsThatDoNotSpin)->Arg(0)->Arg(1)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Busy waits of 100 us on the cycle counter (a microsecond delay).
+void BM_CycleCounterDelay(benchmark::State &state) {
+  const bool skip = state.range(0) != 0;
+  constexpr int kDelays = 50;
+  constexpr uint32_t kDelayUs = 100;
+  double us_per_delay = 0;
+  uint64_t polls = 0;
+  for (auto _ : state) {
+    polls = 0;
+    device_test::run([&] {
+      mmio_write32(CM4_DEMCR, mmio_read32(CM4_DEMCR) | CM4_DEMCR_TRCENA);
+      mmio_write32(CM4_DWT_CTRL, CM4_DWT_CTRL_CYCCNTENA);
+      const uint32_t cycles = kDelayUs * (vcore_core_clock_hz() / 1000000u);
+      const auto start = Clock::now();
+      for (int d = 0; d < kDelays; d++) {
+        const uint32_t begin = mmio_read32(CM4_DWT_CYCCNT);
+        do polls++;
+        while (mmio_read32(CM4_DWT_CYCCNT) - begin < cycles);
+      }
+      us_per_delay = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kDelays;
+    }, spin_skip_options(skip));
+  }
+  state.counters["us_per_delay"] = us_per_delay;
+  state.counters["polls_per_delay"] = (double)polls / kDelays;
+}
+BENCHMARK(BM_CycleCounterDelay)->Arg(0)->Arg(1)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

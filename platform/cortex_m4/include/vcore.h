@@ -101,6 +101,18 @@ typedef enum {
 void vcore_set_time_mode(vcore_time_mode mode);
 vcore_time_mode vcore_get_time_mode(void);
 
+// Spin skipping (fast mode): code that polls registers in a loop, with no
+// write, event, interrupt or look at the time between its reads, has its
+// iterations' time jumped over, up to the next timed event, so that it
+// sees every event at the virtual time it would have seen it without the
+// jump. A loop that also reads the DWT cycle counter (a time-out) jumps
+// once an iteration at most, by at most 1 us and a sixteenth of the time
+// it has spun so far, so it may end that much (and one iteration) later
+// than without the jumps. Otherwise only host time and the number of loop
+// iterations change. On after vcore_reset, unless the environment's
+// VCORE_SPIN_SKIP is 0. See README.md.
+void vcore_set_spin_skip(bool enable);
+
 // --- Timed device events -----------------------------------------------------
 
 typedef void (*vcore_event_fn)(void *context);

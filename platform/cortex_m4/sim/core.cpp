@@ -70,10 +70,12 @@ void enter(unsigned exception) {
   const uint32_t interrupted_ipsr = c.ipsr;
   c.ipsr = exception;
   c.interrupts_taken++;
+  note_activity();
   vcore_trace(VCORE_TRACE_IRQ_ENTER, exception, 0);
   vcore_vector(exception)();
   // Exception return. After a PendSV that switched tasks this runs on the
   // context switched back in, which pops the PendSV pushed by another.
+  note_activity();
   vcore_trace(VCORE_TRACE_IRQ_EXIT, exception, 0);
   if (!c.active_stack.empty()) c.active_stack.pop_back();
   c.active[exception] = false;
@@ -85,6 +87,7 @@ void enter(unsigned exception) {
 void set_pending(unsigned exception, bool pending) {
   Core &c = core();
   if (exception >= VCORE_EXC_COUNT || c.pending[exception] == pending) return;
+  note_activity();
   c.pending[exception] = pending;
   if (pending) {
     c.pending_count++;
@@ -99,7 +102,8 @@ void set_pending(unsigned exception, bool pending) {
 // configurable faults are escalated by vcore_fault before they pend).
 void set_enabled(unsigned exception, bool enabled) {
   Core &c = core();
-  if (exception < 16 || exception >= VCORE_EXC_COUNT) return;
+  if (exception < 16 || exception >= VCORE_EXC_COUNT || c.enabled[exception] == enabled) return;
+  note_activity();
   c.enabled[exception] = enabled;
   if (enabled)
     c.enabled_bits[exception / 32] |= 1u << (exception % 32);
@@ -330,6 +334,7 @@ void map_core_registers() {
   vchip::bus_map(0xE000E000u, 0x1000u, &scs);
   vchip::bus_map(0xE0001000u, 0x1000u, &dwt);
   vchip::bus_set_access_hook(bus_access_point);
+  bus_watch_spins();
 }
 
 }  // namespace vcore_sim
@@ -371,6 +376,7 @@ uint8_t vcore_exception_priority(unsigned exception) {
 
 void vcore_fault(unsigned exception, uint32_t cfsr_bits, uint32_t address) {
   Core &c = core();
+  note_activity();
   c.cfsr |= cfsr_bits;
   if (exception == VCORE_EXC_BUSFAULT && (cfsr_bits & CM4_SCB_CFSR_BFARVALID)) c.bfar = address;
   if (exception == VCORE_EXC_MEMMANAGE && (cfsr_bits & CM4_SCB_CFSR_MMARVALID)) c.mmfar = address;

@@ -22,6 +22,54 @@ struct Event {
 };
 using EventKey = std::pair<uint64_t, uint64_t>;  // (time, sequence)
 
+// Spin skipping (fast mode). A wait loop that polls registers costs one bus
+// access per 5 ns of virtual time; the watch recognises such a loop and
+// jumps virtual time over whole iterations of it, up to the next timed
+// event, so that the loop sees every event at the virtual time at which it
+// would have seen it without the jump.
+//
+// The watch keeps the last reads since the core's activity count last
+// changed (see Core::activity). The reads form a loop of period p (1..4
+// reads) when each read equals the one p reads earlier (address, width,
+// value; a cycle-counter read may differ in value) at a constant spacing in
+// virtual time, for kSpinRepeats iterations in a row. Times are kept in 32
+// bits: only differences within one loop (far below 4 s) are used.
+struct SpinRead {
+  uint32_t address;
+  uint32_t value;
+  uint32_t at;  // virtual time after the read, minus the time jumped over
+  uint8_t size;
+  bool clock;  // a read of the cycle counter
+};
+
+struct SpinWatch {
+  static constexpr unsigned kRing = 8;       // a power of two >= 2 * kMaxPeriod
+  static constexpr unsigned kMaxPeriod = 4;  // reads per loop iteration
+  uint32_t epoch = ~0u;    // the activity count the reads below belong to
+  uint32_t count = 0;      // reads recorded in this epoch
+  uint32_t candidate = 0;  // the period the last reads repeat with, 0: none
+  uint32_t matches = 0;    // reads in a row equal to the one `candidate` earlier
+  uint32_t spacing = 0;    // their distance in virtual time: one iteration
+  uint32_t period = 0;     // `candidate` once it has repeated long enough, else 0
+  uint32_t jumped_before = 0;  // `count` at the last jump
+  bool reads_clock = false;    // an iteration reads the cycle counter
+  uint64_t started_ns = 0;     // virtual time of the epoch's first read
+  uint64_t skipped_ns = 0;     // virtual time jumped over in this epoch
+  uint32_t recent[kMaxPeriod] = {};  // addresses of the last reads, the last first
+  SpinRead ring[kRing] = {};
+};
+
+// A loop must have gone round this many times before the watch jumps: more
+// than a FIFO holds, so that draining identical values from one (a read
+// that changes the model without an event) never looks like a wait.
+constexpr uint32_t kSpinRepeats = 32;
+// A loop that reads the cycle counter waits for a count the core cannot
+// see; a jump may take it past that count, so such a loop jumps at most
+// once an iteration, and at most a sixteenth of the time it has spun so far
+// and 1 us.
+constexpr uint64_t kSpinClockJumpDivisor = 16;
+constexpr uint64_t kSpinClockJumpMaxNs = 1000;
+
 struct Core {
   // Exceptions. Priorities are register values (low two bits zero);
   // NMI and HardFault have fixed negative priorities.
@@ -76,11 +124,30 @@ struct Core {
 
   uint64_t interrupts_taken = 0;
   bool halt_on_deadlock = false;
+
+  // Counts everything a wait loop could notice besides the value of a read,
+  // or that could change what a read returns: bus writes, events scheduled,
+  // cancelled or run, interrupt lines pended or enabled, exceptions entered
+  // and left, context switches, outside input, and every look at virtual
+  // time (vcore_now_ns, vcore_cycles, the trace, SysTick's current value).
+  // Reads of an unchanged count belong to one uninterrupted stretch of code
+  // (only equality between reads matters, so the count may wrap).
+  uint32_t activity = 0;
+  bool spin_skip = true;
+  bool spin_on = true;  // spin_skip in fast mode
+  SpinWatch spin;
 };
 
 // The one core (a plain global, so that reaching it costs no guard check).
 extern Core the_core;
 inline Core &core() { return the_core; }
+
+inline void note_activity() { the_core.activity++; }
+
+// Defined in bus.cpp: reads from now on feed the spin watch (until
+// bus_reset); the watch starts afresh.
+void bus_watch_spins();
+void spin_reset();
 
 // Defined in core.cpp.
 void take_interrupts();
@@ -96,6 +163,7 @@ void sync_real_time();
 void run_due_events();
 uint64_t next_event_ns();  // UINT64_MAX when none
 uint64_t elapsed_cycles(uint64_t ns, uint32_t hz);
+uint64_t cycles_now();  // vcore_cycles without counting as a look at the time
 void systick_write_ctrl(uint32_t value);
 void systick_write_load(uint32_t value);
 void systick_write_val();

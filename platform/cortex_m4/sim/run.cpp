@@ -12,6 +12,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -146,6 +147,7 @@ void drain_inbox() {
     items.swap(inbox);
     inbox_nonempty.store(false, std::memory_order_release);
   }
+  note_activity();
   for (const Event &e : items) e.fn(e.context);
 }
 
@@ -225,6 +227,7 @@ void vcore_context_switch_to(vcore_context *next) {
   vcore_context *me = self;
   if (next == me) return;
   progress.store(progress.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  note_activity();
   running.store(next, std::memory_order_relaxed);  // published by the baton's release
   next->baton.give(Baton::kGo);
   if (me == nullptr) return;  // a host thread outside the simulation hands over
@@ -357,6 +360,9 @@ void vcore_reset(void) {
   c.next_event_id = 1;
   c.in_events = false;
   c.halt_on_deadlock = false;
+  const char *spin_env = std::getenv("VCORE_SPIN_SKIP");
+  c.spin_skip = !(spin_env && std::strcmp(spin_env, "0") == 0);
+  c.spin_on = c.spin_skip;
   reset_trace();
   vchip::bus_reset();
   map_core_registers();

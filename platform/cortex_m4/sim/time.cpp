@@ -40,6 +40,7 @@ void run_due_events() {
     Event e = it->second;
     c.event_keys.erase(e.id);
     c.events.erase(it);
+    note_activity();
     e.fn(e.context);
   }
   c.in_events = false;
@@ -111,6 +112,7 @@ uint32_t systick_read_ctrl() {
 
 uint32_t systick_read_val() {
   const Core &c = core();
+  note_activity();  // the value follows virtual time
   if (!c.systick_event) return 0;
   uint64_t left = elapsed_cycles(c.systick_next_ns - c.now_ns, c.clock_hz);
   return left > c.systick_load ? c.systick_load : (uint32_t)left;
@@ -128,13 +130,13 @@ uint32_t cyccnt_read() {
   Core &c = core();
   if (c.mode == VCORE_TIME_FAST) c.now_ns += VCORE_CYCLE_READ_STEP_NS - VCORE_BUS_ACCESS_STEP_NS;
   if (!cyccnt_counting(c.dwt_ctrl, c.demcr)) return c.cyccnt_at_sync;
-  return c.cyccnt_at_sync + (uint32_t)(vcore_cycles() - c.cycles_at_sync);
+  return c.cyccnt_at_sync + (uint32_t)(cycles_now() - c.cycles_at_sync);
 }
 
 void cyccnt_write(uint32_t value) {
   Core &c = core();
   c.cyccnt_at_sync = value;
-  c.cycles_at_sync = vcore_cycles();
+  c.cycles_at_sync = cycles_now();
 }
 
 // Freezes or restarts the counter when its enables change.
@@ -142,8 +144,13 @@ void dwt_resync(uint32_t old_dwt_ctrl, uint32_t old_demcr) {
   Core &c = core();
   bool was = cyccnt_counting(old_dwt_ctrl, old_demcr);
   bool is = cyccnt_counting(c.dwt_ctrl, c.demcr);
-  if (was && !is) c.cyccnt_at_sync += (uint32_t)(vcore_cycles() - c.cycles_at_sync);
-  if (was != is) c.cycles_at_sync = vcore_cycles();
+  if (was && !is) c.cyccnt_at_sync += (uint32_t)(cycles_now() - c.cycles_at_sync);
+  if (was != is) c.cycles_at_sync = cycles_now();
+}
+
+uint64_t cycles_now() {
+  const Core &c = core();
+  return c.cycles_base + elapsed_cycles(c.now_ns - c.cycles_base_ns, c.clock_hz);
 }
 
 }  // namespace vcore_sim
@@ -152,17 +159,21 @@ using namespace vcore_sim;
 
 extern "C" {
 
-uint64_t vcore_now_ns(void) { return core().now_ns; }
+uint64_t vcore_now_ns(void) {
+  note_activity();
+  return core().now_ns;
+}
 
 uint64_t vcore_cycles(void) {
-  const Core &c = core();
-  return c.cycles_base + elapsed_cycles(c.now_ns - c.cycles_base_ns, c.clock_hz);
+  note_activity();
+  return cycles_now();
 }
 
 void vcore_set_core_clock_hz(uint32_t hz) {
   Core &c = core();
   if (hz == 0 || hz == c.clock_hz) return;
-  c.cycles_base = vcore_cycles();
+  note_activity();
+  c.cycles_base = cycles_now();
   c.cycles_base_ns = c.now_ns;
   c.clock_hz = hz;
 }
@@ -172,6 +183,15 @@ void vcore_set_time_mode(vcore_time_mode mode) {
   Core &c = core();
   if (mode == VCORE_TIME_REAL && c.mode != VCORE_TIME_REAL) c.host_origin_ns = host_now_ns() - c.now_ns;
   c.mode = mode;
+  c.spin_on = c.spin_skip && mode == VCORE_TIME_FAST;
+  note_activity();
+}
+
+void vcore_set_spin_skip(bool enable) {
+  Core &c = core();
+  c.spin_skip = enable;
+  c.spin_on = enable && c.mode == VCORE_TIME_FAST;
+  note_activity();
 }
 vcore_time_mode vcore_get_time_mode(void) { return core().mode; }
 
@@ -179,6 +199,7 @@ vcore_event_id vcore_event_at(uint64_t at_ns, vcore_event_fn fn, void *context) 
   Core &c = core();
   vcore_event_id id = c.next_event_id++;
   if (c.next_event_id == 0) c.next_event_id = 1;
+  note_activity();
   EventKey key{at_ns, c.event_sequence++};
   c.events.emplace(key, Event{id, fn, context});
   c.event_keys.emplace(id, key);
@@ -193,6 +214,7 @@ bool vcore_event_cancel(vcore_event_id id) {
   Core &c = core();
   auto it = c.event_keys.find(id);
   if (it == c.event_keys.end()) return false;
+  note_activity();
   c.events.erase(it->second);
   c.event_keys.erase(it);
   return true;
@@ -200,6 +222,7 @@ bool vcore_event_cancel(vcore_event_id id) {
 
 void vcore_wait_for_interrupt(void) {
   Core &c = core();
+  note_activity();
   const uint64_t taken_before = c.interrupts_taken;
   for (;;) {
     vcore_sim_point();
@@ -226,6 +249,7 @@ void vcore_wait_for_interrupt(void) {
 
 uint32_t vcore_skip_ticks(uint32_t max_ticks) {
   Core &c = core();
+  note_activity();
   if (c.mode != VCORE_TIME_FAST || max_ticks == 0) return 0;
   if (c.systick_event == 0 || c.systick_period_ns == 0) return 0;
   if (inbox_nonempty.load() || c.pending_count) return 0;

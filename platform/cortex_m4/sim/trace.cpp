@@ -48,6 +48,7 @@ void vcore_trace_start(uint32_t keep) {
 
 void vcore_trace(vcore_trace_kind kind, uint32_t a, uint32_t b) {
   if (!tracing) return;
+  note_activity();  // a record carries the virtual time
   const uint64_t t = core().now_ns;
   mix((uint32_t)t);
   mix((uint32_t)(t >> 32));
