@@ -57,6 +57,9 @@ TEST(PrintFormat, WidthsFlagsAndPrecision) {
   EXPECT_LIKE_LIBC("[%.3d][%.0d][%5.3d][%-5.3d][%05.3d]", 7, 0, 7, -7, 7);
   EXPECT_LIKE_LIBC("[%#x][%#X][%#o][%#x][%#o][%#08x]", 255u, 255u, 8u, 0u, 0u, 255u);
   EXPECT_LIKE_LIBC("[%*d][%-*d][%.*d][%*d]", 6, 1, 6, 1, 4, 1, -6, 1);
+  // The sign flags belong to d and i alone: unsigned and hex stay unsigned.
+  EXPECT_LIKE_LIBC("[%+u][% u][%+lu][% 05hhu][%+x][% X][%+o][%+zu]", 127u, 7u, 4294967295ul,
+                   33u, 0x2Au, 0x2Au, 8u, static_cast<size_t>(5));
 }
 
 TEST(PrintFormat, TextCharactersAndPercent) {

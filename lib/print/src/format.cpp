@@ -45,7 +45,8 @@ class Formatter {
   // Writes [spaces][prefix][zeros][body][spaces] to fill `conv.width`.
   void field(const Conversion& conv, const char* prefix, int prefix_len, int zeros, const char* body,
              int body_len);
-  void integer(const Conversion& conv, uint64_t magnitude, bool negative, unsigned base);
+  void integer(const Conversion& conv, uint64_t magnitude, bool negative, unsigned base,
+               bool is_signed = false);
   void floating(const Conversion& conv, double value);
   void text(const Conversion& conv, const char* s);
 
@@ -72,7 +73,9 @@ char sign_of(const Conversion& conv, bool negative) {
   return 0;
 }
 
-void Formatter::integer(const Conversion& conv, uint64_t magnitude, bool negative, unsigned base) {
+// The + and space flags belong to the signed conversions (d, i) alone.
+void Formatter::integer(const Conversion& conv, uint64_t magnitude, bool negative, unsigned base,
+                        bool is_signed) {
   const char* digits = (conv.flags & kUpper) ? "0123456789ABCDEF" : "0123456789abcdef";
   char buffer[24];  // 22 octal digits of 2^64 - 1, and room to spare
   int len = 0;
@@ -85,7 +88,7 @@ void Formatter::integer(const Conversion& conv, uint64_t magnitude, bool negativ
 
   char prefix[2];
   int prefix_len = 0;
-  if (base == 10) {
+  if (is_signed) {
     if (const char sign = sign_of(conv, negative)) prefix[prefix_len++] = sign;
   } else if (conv.flags & kAlternate) {
     if (base == 16 && magnitude != 0) {
@@ -314,7 +317,7 @@ int Formatter::run(const char* format, va_list args) {
       case 'i': {
         const int64_t v = fetch_signed(conv.length, args);
         const uint64_t magnitude = v < 0 ? 0u - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-        integer(conv, magnitude, v < 0, 10);
+        integer(conv, magnitude, v < 0, 10, true);
         break;
       }
       case 'u': integer(conv, fetch_unsigned(conv.length, args), false, 10); break;
