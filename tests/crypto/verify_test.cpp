@@ -2,6 +2,10 @@
 // check keys, with the exact log lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 #include "crypto_fixture.h"
 #include "factory_aes.h"
 #include "vuno_hal/crypto_verify.h"
@@ -164,6 +168,21 @@ TEST(KeyStoreVerify, ADamagedSlotEndsTheCensusEarly) {
   EXPECT_EQ(count(out.log, " is missing.\r\n"), 1u) << out.log;
   EXPECT_NE(out.log.find("Key 0x08 of type 0x0F is missing.\r\n"), std::string::npos);
   EXPECT_EQ(out.log.find("AES key"), std::string::npos);
+}
+
+bool contains(const Bytes &haystack, const uint8_t *needle, size_t size) {
+  return std::search(haystack.begin(), haystack.end(), needle, needle + size) != haystack.end();
+}
+
+TEST(KeyStoreVerify, TheFirmwareCarriesTheCiphertextsButNotTheCheckKeys) {
+  std::ifstream file(CRYPTO_LIBRARY_FILE, std::ios::binary);
+  ASSERT_TRUE(file) << CRYPTO_LIBRARY_FILE;
+  const Bytes library((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  for (const factory_aes::CheckKey &check : factory_aes::kCheckKeys) {
+    SCOPED_TRACE(check.id);
+    EXPECT_TRUE(contains(library, check.ciphertext, sizeof check.ciphertext));
+    EXPECT_FALSE(contains(library, check.key, sizeof check.key));
+  }
 }
 
 }  // namespace

@@ -58,6 +58,32 @@ constexpr CryptoBackupVerifyKeySetup kExpectedKeys[] = {
 constexpr size_t kExpectedCount = sizeof kExpectedKeys / sizeof kExpectedKeys[0];
 static_assert(kExpectedCount == 36, "the census table has 36 rows");
 
+// One AES check: the key id and the ciphertext that the device's key of that
+// id makes of the fixed input block.
+struct CryptoBackupVerifyAesSetup {
+  uint32_t key_id;
+  uint8_t expected_output[factory_aes::kBlockSize];
+};
+
+struct CryptoBackupVerifyAesTable {
+  CryptoBackupVerifyAesSetup rows[factory_aes::kKeyCount];
+};
+
+// Built at compile time from the provisioning header, taking only the ids
+// and ciphertexts: the check keys themselves must not reach the image.
+consteval CryptoBackupVerifyAesTable aes_setup_table() {
+  CryptoBackupVerifyAesTable table{};
+  for (uint32_t row = 0; row < factory_aes::kKeyCount; ++row) {
+    table.rows[row].key_id = factory_aes::kCheckKeys[row].id;
+    for (uint32_t i = 0; i < factory_aes::kBlockSize; ++i) {
+      table.rows[row].expected_output[i] = factory_aes::kCheckKeys[row].ciphertext[i];
+    }
+  }
+  return table;
+}
+
+constexpr CryptoBackupVerifyAesTable kAesSetup = aes_setup_table();
+
 bool census() {
   uint8_t counts[kExpectedCount] = {};
   VunoHalCryptoKeyIter iter = vuno_hal_crypto_key_iter_init(VunoHalCryptoPartitionMain);
@@ -90,10 +116,10 @@ bool census() {
   return complete;
 }
 
-bool aes_check(const factory_aes::CheckKey &row) {
-  const unsigned long id = row.id;
+bool aes_check(const CryptoBackupVerifyAesSetup &row) {
+  const unsigned long id = row.key_id;
   VunoHalCryptoKey *key = nullptr;
-  if (vuno_hal_crypto_storage_read(&key, VunoHalCryptoPartitionMain, VunoHalCryptoKeyTypeAes256, row.id) !=
+  if (vuno_hal_crypto_storage_read(&key, VunoHalCryptoPartitionMain, VunoHalCryptoKeyTypeAes256, row.key_id) !=
       VunoHalCryptoStatusOk) {
     VUNO_LOG_E(kTag, "AES key 0x%02lX read failed.", id);
     return false;
@@ -113,7 +139,7 @@ bool aes_check(const factory_aes::CheckKey &row) {
     VUNO_LOG_E(kTag, "AES key 0x%02lX encrypt failed.", id);
     return false;
   }
-  if (memcmp(output, row.ciphertext, factory_aes::kBlockSize) != 0) {
+  if (memcmp(output, row.expected_output, factory_aes::kBlockSize) != 0) {
     VUNO_LOG_E(kTag, "AES key 0x%02lX ciphertext mismatch.", id);
     return false;
   }
@@ -126,7 +152,7 @@ extern "C" {
 
 bool crypto_backup_verify_enclave(void) {
   if (!census()) return false;
-  for (const factory_aes::CheckKey &row : factory_aes::kCheckKeys) {
+  for (const CryptoBackupVerifyAesSetup &row : kAesSetup.rows) {
     if (!aes_check(row)) return false;
   }
   return true;
