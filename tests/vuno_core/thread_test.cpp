@@ -366,6 +366,66 @@ TEST(Thread, HeapTraceReportsTheAllocationBalance) {
   EXPECT_NE(log.text().find("[I][VunoThread] \033[0mTraced allocation balance: 0\r\n"), std::string::npos) << log.text();
 }
 
+// The heap-track mode decides for every thread, also for one made before
+// the scheduler starts; Tree copies the creator's setting, and a thread made
+// before the start or by a plain task has none to copy.
+struct TraceCase {
+  const char *name;
+  VunoHalMemoryHeapTrackMode mode;
+  bool before_scheduler;
+  bool traced;
+};
+
+void PrintTo(const TraceCase &c, std::ostream *os) { *os << c.name; }
+
+class ThreadHeapTrace : public ::testing::TestWithParam<TraceCase> {};
+
+TEST_P(ThreadHeapTrace, FollowsTheTrackMode) {
+  const TraceCase c = GetParam();
+  static LogCapture *log = nullptr;
+  static VunoThread *thread = nullptr;
+  static size_t cost = 0;
+  static std::function<int32_t()> body = [] { return 0; };
+  LogCapture capture;
+  log = &capture;
+  fake_hal::set_heap_track_mode(c.mode);
+  // The thread runs below the test task, so its accounting comes and goes
+  // after the test's heap baseline; what its creation took before the
+  // start is given back on top.
+  const auto create = [] {
+    const size_t before = memmgr_get_free_heap();
+    log->attach();
+    thread = spawn("Traced", &body, VunoThreadPriorityLow);
+    vuno_thread_start(thread);
+    cost = before - memmgr_get_free_heap();
+  };
+  const sim::Result result = sim::run_in_task(
+      [&] {
+        const size_t start = memmgr_get_free_heap() + (c.before_scheduler ? cost : 0);
+        if (!c.before_scheduler) create();
+        vuno_thread_join(thread);
+        vuno_thread_free(thread);
+        log->detach();
+        EXPECT_EQ(memmgr_get_free_heap(), start);
+      },
+      [&] {
+        if (c.before_scheduler) create();
+      });
+  ASSERT_FALSE(result.halted) << result.reason;
+  EXPECT_EQ(capture.text().find("Traced allocation balance: 0\r\n") != std::string::npos, c.traced)
+      << capture.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ThreadHeapTrace,
+    ::testing::Values(TraceCase{"AllBeforeStart", VunoHalMemoryHeapTrackModeAll, true, true},
+                      TraceCase{"AllInATask", VunoHalMemoryHeapTrackModeAll, false, true},
+                      TraceCase{"TreeBeforeStart", VunoHalMemoryHeapTrackModeTree, true, false},
+                      TraceCase{"TreeFromAPlainTask", VunoHalMemoryHeapTrackModeTree, false, false},
+                      TraceCase{"MainBeforeStart", VunoHalMemoryHeapTrackModeMain, true, false},
+                      TraceCase{"NoneInATask", VunoHalMemoryHeapTrackModeNone, false, false}),
+    [](const ::testing::TestParamInfo<TraceCase> &info) { return std::string(info.param.name); });
+
 TEST(Thread, KernelTaskMemoryAndNames) {
   run_balanced([] {
     const size_t before = memmgr_get_free_heap();

@@ -111,20 +111,23 @@ void initialise_record(VunoThread *thread) {
   thread->priority = VunoThreadPriorityNormal;
   thread->state = VunoThreadStateStopped;
   const char *appid = "driver";
-  bool trace = false;
+  VunoThread *creator = nullptr;
   if (vuno_scheduler_started()) {
-    VunoThread *creator = vuno_thread_get_current();
+    creator = vuno_thread_get_current();
     appid = creator != nullptr && creator->appid != nullptr ? creator->appid : "unknown";
-    switch (vuno_hal_memory_get_heap_track_mode()) {
-      case VunoHalMemoryHeapTrackModeAll:
-        trace = true;
-        break;
-      case VunoHalMemoryHeapTrackModeTree:
-        trace = creator != nullptr && creator->heap_trace_enabled;
-        break;
-      default:
-        break;
-    }
+  }
+  // The track mode decides also for threads made before the scheduler
+  // starts: All traces them, Tree has no creating thread to copy from.
+  bool trace = false;
+  switch (vuno_hal_memory_get_heap_track_mode()) {
+    case VunoHalMemoryHeapTrackModeAll:
+      trace = true;
+      break;
+    case VunoHalMemoryHeapTrackModeTree:
+      trace = creator != nullptr && creator->heap_trace_enabled;
+      break;
+    default:
+      break;
   }
   thread->appid = memmgr_strdup(appid);
   thread->heap_trace_enabled = trace;
