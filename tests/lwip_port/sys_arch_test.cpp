@@ -161,6 +161,11 @@ INSTANTIATE_TEST_SUITE_P(
                     static sys_mbox_t mbox = {};
                     (void)sys_mbox_new(&mbox, 0);
                   }},
+        FatalCase{"MailboxNewWithoutCell", [] { (void)sys_mbox_new(nullptr, 1); }},
+        FatalCase{"PostOnNullMailbox", [] {
+                    static sys_mbox_t mbox = {};
+                    sys_mbox_post(&mbox, nullptr);
+                  }},
         FatalCase{"TrypostOnNullMailbox", [] {
                     static sys_mbox_t mbox = {};
                     (void)sys_mbox_trypost(&mbox, nullptr);
@@ -169,6 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"LockOfEmptyCell", [] {
                     static sys_mutex_t mutex = {};
                     sys_mutex_lock(&mutex);
+                  }},
+        FatalCase{"UnlockOfEmptyCell", [] {
+                    static sys_mutex_t mutex = {};
+                    sys_mutex_unlock(&mutex);
                   }},
         FatalCase{"SecondInit", [] {
                     sys_init();
