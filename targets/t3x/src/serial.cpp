@@ -21,7 +21,9 @@ constexpr uint32_t kBaudMin = 9600;
 constexpr uint32_t kBaudMax = 11250000;
 constexpr uint16_t kNoDma = 0xFFFF;
 
-struct SerialSlot {
+// The run-time slot of one port: the handle that opened it (null while
+// closed) and its callbacks, which survive closing and reopening.
+struct VunoHalSerial {
   VunoHalSerialHandle *handle;
   VunoHalSerialRxCallback rx_callback;
   VunoHalSerialTxCallback tx_callback;
@@ -29,7 +31,7 @@ struct SerialSlot {
   void *tx_callback_context;
 };
 
-SerialSlot vuno_hal_serial[VunoHalSerialIdMax];
+VunoHalSerial vuno_hal_serial[VunoHalSerialIdMax];
 
 const VunoHalSerialResources &resources(const VunoHalSerialHandle *handle) {
   vuno_check(handle != nullptr);
@@ -98,14 +100,14 @@ bool tx_fifo_empty(void *context) {
 void dma_tx_done(void *context) {
   vuno_assert(context != nullptr);
   VunoHalSerialHandle *handle = static_cast<VunoHalSerialHandle *>(context);
-  SerialSlot &slot = vuno_hal_serial[handle->id];
+  VunoHalSerial &slot = vuno_hal_serial[handle->id];
   if (slot.tx_callback != nullptr) slot.tx_callback(handle, VunoHalSerialTxEventComplete, slot.tx_callback_context);
 }
 
 void dma_rx_done(void *context) {
   vuno_assert(context != nullptr);
   VunoHalSerialHandle *handle = static_cast<VunoHalSerialHandle *>(context);
-  SerialSlot &slot = vuno_hal_serial[handle->id];
+  VunoHalSerial &slot = vuno_hal_serial[handle->id];
   if (slot.rx_callback != nullptr) slot.rx_callback(handle, VunoHalSerialRxEventData, slot.rx_callback_context);
 }
 
@@ -129,7 +131,7 @@ VunoHalDmaTransfer byte_transfer(uint32_t src, uint8_t src_inc, uint32_t dst, ui
 
 void port_interrupt(VunoHalSerialId id) {
   const uint32_t base = vuno_hal_serial_resources[id].periph;
-  SerialSlot &slot = vuno_hal_serial[id];
+  VunoHalSerial &slot = vuno_hal_serial[id];
   for (;;) {
     const uint32_t identity = mmio_read32(base + SIWX917_UART_IIR_OFF) & SIWX917_UART_IIR_ID_Msk;
     uint32_t event = 0;
@@ -173,7 +175,7 @@ const VunoHalSerialResources vuno_hal_serial_resources[VunoHalSerialIdMax] = {
 
 void vuno_hal_serial_init(VunoHalSerialHandle *handle, uint32_t baud) {
   resources(handle);
-  SerialSlot &slot = vuno_hal_serial[handle->id];
+  VunoHalSerial &slot = vuno_hal_serial[handle->id];
   vuno_check(slot.handle == nullptr);
   slot.handle = handle;
   switch (handle->id) {
