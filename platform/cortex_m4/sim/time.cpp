@@ -15,9 +15,16 @@ uint64_t host_now_ns() {
   return (uint64_t)ts.tv_sec * 1000000000ull + (uint64_t)ts.tv_nsec;
 }
 
+// Virtual time follows the host's clock but never steps over a pending
+// event: the event runs at its own virtual time, and time catches up with
+// the host one event at a time. A device whose events come faster than the
+// host can sleep (a UART byte every 0.9 µs at 11.25 Mbaud) then runs at its
+// line's pace instead of one host sleep per event.
 void sync_real_time() {
   Core &c = core();
   uint64_t host = host_now_ns() - c.host_origin_ns;
+  const uint64_t next = next_event_ns();
+  if (host > next) host = next;
   if (host > c.now_ns) c.now_ns = host;
 }
 

@@ -108,4 +108,46 @@ TEST(RealTime, DelaysLastAtLeastTheirTicks) {
   EXPECT_GE(r.end_ns, 3000000u);
 }
 
+TEST(RealTime, EventsFasterThanTheHostCanSleepRunAtTheirOwnTimes) {
+  // A device chain of 2000 events 1 µs apart (a fast serial line): each
+  // runs at its scheduled virtual time, however late the host wakes, and
+  // the chain ends 2 ms of virtual time after it began.
+  struct Chain {
+    uint64_t next_ns = 0;
+    int left = 2000;
+    int late = 0;
+  };
+  static Chain chain;
+  chain = Chain{};
+  static uint64_t done_ns;
+  done_ns = 0;
+  device_test::Options o;
+  o.time_mode = VCORE_TIME_REAL;
+  auto r = device_test::run(
+      [&] {
+        chain.next_ns = vcore_now_ns() + 1000;
+        const uint64_t start = chain.next_ns - 1000;
+        vcore_event_at(chain.next_ns, [](void *) {
+          struct Step {
+            static void run(void *) {
+              if (vcore_now_ns() != chain.next_ns) chain.late++;
+              if (--chain.left == 0) {
+                done_ns = vcore_now_ns();
+                return;
+              }
+              chain.next_ns += 1000;
+              vcore_event_at(chain.next_ns, run, nullptr);
+            }
+          };
+          Step::run(nullptr);
+        }, nullptr);
+        while (done_ns == 0) vTaskDelay(1);
+        EXPECT_EQ(done_ns - start, 2000u * 1000u);
+      },
+      o);
+  EXPECT_FALSE(r.halted) << r.halt_reason;
+  EXPECT_EQ(chain.left, 0);
+  EXPECT_EQ(chain.late, 0);
+}
+
 }  // namespace
