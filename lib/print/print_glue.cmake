@@ -26,6 +26,9 @@ include_guard(GLOBAL)
 set(PRINT_GLUE_WRAPPED_SYMBOLS
     printf vsnprintf snprintf puts putchar putc fflush fgetc getc getchar
     __assert_func __assert_fail)
+# The runtime library's abort becomes the target's crash (its __wrap_abort
+# is the hardware layer's crash hook).
+list(APPEND PRINT_GLUE_WRAPPED_SYMBOLS abort)
 
 function(fw_link_firmware_with_print_glue executable)
   cmake_parse_arguments(ARG "" "" "ROOTS;FIRMWARE" ${ARGN})

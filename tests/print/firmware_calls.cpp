@@ -3,6 +3,7 @@
 // The assertion under test must stay compiled in whatever the build type.
 #undef NDEBUG
 #include <assert.h>
+#include <stdlib.h>
 
 extern "C" {
 
@@ -18,5 +19,6 @@ int fw_snprintf_null_pointer(char* buffer, size_t size) {
   return snprintf(buffer, size, "%p", static_cast<void*>(nullptr));
 }
 void fw_assert_positive(int value) { assert(value > 0); }
+void fw_abort(void) { abort(); }
 
 }

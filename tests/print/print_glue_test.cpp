@@ -82,4 +82,10 @@ TEST(PrintGlueDeathTest, FailedLibraryAssertionCrashesWithItsExpression) {
   EXPECT_DEATH(fw_assert_positive(0), "\\[CRASH\\] value > 0");
 }
 
+// The firmware's abort is the target's crash hook, not the host's abort
+// (which would end the process without a report).
+TEST(PrintGlueDeathTest, FirmwareAbortCrashesWithAbortHandler) {
+  EXPECT_DEATH(fw_abort(), "\\[CRASH\\] AbortHandler");
+}
+
 }  // namespace
