@@ -1,6 +1,9 @@
-// Scheduler costs on the virtual core, each against the host's floor for a
-// thread hand-off (two bare host threads passing a baton, the primitive the
-// simulation's context switch is built on):
+// Scheduler costs on the virtual core, each against the physical floor of a
+// one-core hand-over: a bare user-space switch between two stacks (save the
+// callee-saved registers and the stack pointer, load the other's: the
+// core's own vcore_fiber_swap alone, without anything around it), measured
+// in the same run:
+//   - the core's context switch alone (two contexts handing over directly);
 //   - a task switch, as a notification ping-pong between two tasks;
 //   - an uncontended notify and wait (two kernel calls, no switch);
 //   - an interrupt that wakes a task;
@@ -9,12 +12,13 @@
 //     every poll costs one bus access per 5 ns of virtual time) and on (/1):
 //     log lines written to a transmitter by polling its status register at
 //     230400 baud, and busy waits on the cycle counter.
-// Each figure is printed with its ratio to the floor (counter x_floor).
-// With several host CPUs the floor is a spinning hand-off of one cache line,
-// while a task switch also moves the kernel's and the core's working set
-// between CPUs; run with --one_cpu for the like-for-like comparison.
-// Goals: switch <= 1.2 x floor, kernel call < 0.3 us, the idle hour < 1 s,
-// a polled log line (64 bytes, 2.8 ms of virtual time) < 0.1 ms.
+// Each figure is printed with its ratio to the floor (counter x_floor). All
+// contexts run on one host thread, so the figures do not depend on how many
+// host CPUs there are (--one_cpu pins the process to one to show it).
+// Goals: the core's switch <= 3 x floor; a task switch (two kernel calls
+// and a switch) <= 3 x (floor + two uncontended kernel calls, x_kernel_floor);
+// kernel call < 0.3 us; the idle hour < 1 s; a polled log line (64 bytes,
+// 2.8 ms of virtual time) < 0.1 ms.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -22,13 +26,13 @@
 #include <sched.h>
 
 #include <string>
-#include <thread>
 
-#include "../../platform/cortex_m4/sim/baton.h"
+#include "../../platform/cortex_m4/sim/fiber.h"
 #include "cm4.h"
 #include "device_test.h"
 #include "task.h"
 #include "vchip_bus.h"
+#include "vcore.h"
 
 namespace {
 
@@ -38,24 +42,27 @@ double ns_since(Clock::time_point start, uint64_t operations) {
   return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / (double)operations;
 }
 
-// Nanoseconds per one-way hand-off between two host threads. With spins 0
-// the waiter always sleeps in the kernel (the futex floor).
-double host_floor_ns(uint64_t round_trips, int spins = vcore_sim::Baton::default_spins()) {
-  vcore_sim::Baton ping(spins), pong(spins);
-  std::thread partner([&] {
-    for (uint64_t i = 0; i < round_trips; i++) {
-      ping.wait();
-      pong.give();
-    }
-  });
+// Nanoseconds per one-way switch between the caller's stack and a second
+// stack that switches straight back.
+void *floor_main_sp;
+void *floor_other_sp;
+uint64_t floor_remaining;
+alignas(16) uint32_t floor_stack[4096];
+
+[[noreturn]] __attribute__((used, noinline)) void floor_partner() {
+  for (;;) vcore_fiber_swap(&floor_other_sp, floor_main_sp);
+}
+
+double stack_switch_floor_ns(uint64_t round_trips) {
+  uint32_t *top = floor_stack + sizeof floor_stack / sizeof floor_stack[0];
+  uint32_t *words = top - 8;
+  words[0] = words[1] = words[2] = words[3] = 0;
+  words[4] = (uint32_t)reinterpret_cast<uintptr_t>(&floor_partner);
+  words[5] = 0;
+  floor_other_sp = words;
   const auto start = Clock::now();
-  for (uint64_t i = 0; i < round_trips; i++) {
-    ping.give();
-    pong.wait();
-  }
-  const double ns = ns_since(start, 2 * round_trips);
-  partner.join();
-  return ns;
+  for (uint64_t i = 0; i < round_trips; i++) vcore_fiber_swap(&floor_main_sp, floor_other_sp);
+  return ns_since(start, 2 * round_trips);
 }
 
 // The benchmarks measure the kernel, not the trace.
@@ -66,7 +73,11 @@ device_test::Options untraced() {
 }
 
 double floor_ns() {
-  static const double floor = host_floor_ns(200000);
+  static const double floor = [] {
+    double best = 1e9;
+    for (int i = 0; i < 5; i++) best = std::min(best, stack_switch_floor_ns(2000000));
+    return best;
+  }();
   return floor;
 }
 
@@ -76,27 +87,46 @@ void report(benchmark::State &state, double ns_per_op) {
   state.counters["x_floor"] = ns_per_op / floor_ns();
 }
 
-void BM_HostThreadHandOff(benchmark::State &state) {
+void BM_BareStackSwitch(benchmark::State &state) {
   double ns = 0;
-  for (auto _ : state) ns = host_floor_ns((uint64_t)state.range(0));
+  for (auto _ : state) ns = stack_switch_floor_ns((uint64_t)state.range(0));
   report(state, ns);
 }
-BENCHMARK(BM_HostThreadHandOff)->Arg(100000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareStackSwitch)->Arg(2000000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The same hand-off when the waiter sleeps at once (no spinning): what a
-// thread switch costs when the host scheduler has to run the other thread.
-void BM_HostThreadHandOffSleeping(benchmark::State &state) {
+// The core's own hand-over: a task's context and a second context switch to
+// each other directly (no kernel, no PendSV).
+vcore_context *ping_context;
+vcore_context *pong_context;
+
+void BM_CoreContextSwitch(benchmark::State &state) {
+  const uint64_t round_trips = (uint64_t)state.range(0);
   double ns = 0;
-  for (auto _ : state) ns = host_floor_ns((uint64_t)state.range(0), 0);
+  for (auto _ : state) {
+    device_test::run([&] {
+      ping_context = vcore_context_current();
+      pong_context = vcore_context_create("Pong", [](void *) {
+        for (;;) vcore_context_switch_to(ping_context);
+      }, nullptr);
+      const auto start = Clock::now();
+      for (uint64_t i = 0; i < round_trips; i++) vcore_context_switch_to(pong_context);
+      ns = ns_since(start, 2 * round_trips);
+      vcore_context_kill(pong_context);
+    }, untraced());
+  }
   report(state, ns);
 }
-BENCHMARK(BM_HostThreadHandOffSleeping)->Arg(20000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoreContextSwitch)->Arg(2000000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+double uncontended_call_ns = 0;  // set by BM_UncontendedNotifyAndWait
 
 StaticTask_t partner_tcb;
 StackType_t partner_stack[512];
 
 // Two tasks at the same priority bounce one notification: every hand-over
-// is one context switch (PendSV, kernel selection, host hand-off).
+// is one context switch (PendSV, kernel selection, the core's switch) and
+// two kernel calls. Its own floor (x_kernel_floor) adds two uncontended
+// kernel calls to the bare switch.
 void BM_TaskSwitchNotifyPingPong(benchmark::State &state) {
   const uint64_t round_trips = (uint64_t)state.range(0);
   double ns = 0;
@@ -125,8 +155,8 @@ void BM_TaskSwitchNotifyPingPong(benchmark::State &state) {
     }, untraced());
   }
   report(state, ns);
+  if (uncontended_call_ns > 0) state.counters["x_kernel_floor"] = ns / (floor_ns() + 2 * uncontended_call_ns);
 }
-BENCHMARK(BM_TaskSwitchNotifyPingPong)->Arg(100000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // One task notifies itself and takes the notification: two kernel calls,
 // each with its critical section and simulation point, no switch.
@@ -144,9 +174,11 @@ void BM_UncontendedNotifyAndWait(benchmark::State &state) {
       ns = ns_since(start, 2 * pairs);  // per kernel call
     }, untraced());
   }
+  uncontended_call_ns = ns;
   report(state, ns);
 }
 BENCHMARK(BM_UncontendedNotifyAndWait)->Arg(1000000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TaskSwitchNotifyPingPong)->Arg(200000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 TaskHandle_t irq_waiter;
 extern "C" void IRQ030_Handler(void) {
@@ -304,9 +336,8 @@ BENCHMARK(BM_CycleCounterDelay)->Arg(0)->Arg(1)->Iterations(3)->UseRealTime()->U
 
 }  // namespace
 
-// --one_cpu pins the process (and so every context) to one host CPU: the
-// hand-off then always goes through the host scheduler, for simulation and
-// floor alike.
+// --one_cpu pins the process to one host CPU: the figures stay the same,
+// since every context runs on the core's one host thread.
 int main(int argc, char **argv) {
   for (int i = 1; i < argc; i++) {
     if (std::string(argv[i]) == "--one_cpu") {
@@ -320,7 +351,7 @@ int main(int argc, char **argv) {
     }
   }
   benchmark::Initialize(&argc, argv);
-  std::printf("host floor for one thread hand-off: %.0f ns\n", floor_ns());
+  std::printf("floor, a bare switch between two stacks: %.2f ns\n", floor_ns());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

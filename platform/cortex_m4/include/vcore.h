@@ -4,7 +4,7 @@
 // port runs tasks on.
 //
 // One core: exactly one context (a task, or an interrupt handler nested on
-// the host thread of whatever it interrupted) runs at a time, and everything
+// the stack of whatever it interrupted) runs at a time, and everything
 // below that is not marked otherwise may only be called from that running
 // context: from firmware, from the kernel port, or from a register model or
 // device event running inside it. Those calls need no lock. Interrupts are
@@ -82,6 +82,14 @@ uint64_t vcore_now_ns(void);
 // Processor cycles since reset at the current core clock (the run-time
 // counter; DWT CYCCNT derives from it while enabled). No simulation point.
 uint64_t vcore_cycles(void);
+// The run-time counter of the kernel's run-time statistics: processor cycles
+// of virtual time plus, in fast mode, the host time the simulation spent
+// running code (not waiting idle), scaled to the core clock. In fast mode
+// code costs no virtual time; this lets the CPU shares show what each
+// context really used without moving virtual time, so scheduling stays
+// deterministic. The value itself is not deterministic (statistics only).
+// No simulation point.
+uint64_t vcore_run_time_cycles(void);
 // The core clock. 180 MHz after reset until the clock model sets another.
 void vcore_set_core_clock_hz(uint32_t hz);
 uint32_t vcore_core_clock_hz(void);
@@ -177,8 +185,9 @@ typedef enum {
 // Map the peripheral models after this call. Call from the host thread that
 // calls vcore_run, never from inside the simulation.
 void vcore_reset(void);
-// Runs `entry(argument)` (the reset handler) as the boot context and waits
-// until the simulation finishes or halts. The calling host thread never runs
+// Runs `entry(argument)` (the reset handler) as the boot context on a new
+// host thread, the core thread, which runs every context, and waits until
+// the simulation finishes or halts. The calling host thread never runs
 // firmware. Watches for livelock meanwhile.
 vcore_run_result vcore_run(void (*entry)(void *argument), void *argument);
 // Ends the run from inside the simulation (the caller's context freezes);
@@ -233,19 +242,22 @@ const vcore_trace_record *vcore_trace_records(uint32_t *count);
 
 // --- Execution contexts (for the kernel port) ---------------------------------
 
-// A context is a host thread with a generous stack on which one task runs;
-// a baton hand-off guarantees that exactly one context runs at a time.
+// A context is a fiber with a generous host stack of its own on which one
+// task runs; every context runs on the core's one host thread, so exactly
+// one runs at a time and a switch is a switch of stacks.
 typedef struct vcore_context vcore_context;
 // Creates a context that will run `entry(argument)` when first switched to.
-// `name` (copied) names it in livelock reports.
+// `name` (copied) names it in livelock reports and for the debugger.
 vcore_context *vcore_context_create(const char *name, void (*entry)(void *), void *argument);
-// Hands the core to `next` and blocks the calling context until it is
+// Hands the core to `next` and suspends the calling context until it is
 // switched to again. A context that has been killed meanwhile does not
-// return: its frames are abandoned.
+// return: its frames are abandoned. From a running context only.
 void vcore_context_switch_to(vcore_context *next);
-// Kills a context. Another context ends at once (it is parked); the calling
-// context ends at its next switch away.
+// Kills a context. Another context is never continued (its stack is freed
+// at the next context creation or reset); the calling context ends at its
+// next switch away.
 void vcore_context_kill(vcore_context *context);
+// The running context; null on any host thread but the core's. Thread-safe.
 vcore_context *vcore_context_current(void);
 
 #ifdef __cplusplus

@@ -103,6 +103,11 @@ struct Core {
   vcore_time_mode mode = VCORE_TIME_FAST;
   uint64_t host_origin_ns = 0;  // host monotonic time at virtual time 0 (real mode)
 
+  // The run-time counter's share of host time (fast mode): cycles counted up
+  // to the busy host time busy_mark_ns, at the clock and mode then in force.
+  uint64_t busy_cycles = 0;
+  uint64_t busy_mark_ns = 0;
+
   // SysTick.
   uint32_t systick_ctrl = 0, systick_load = 0;
   bool systick_countflag = false;
@@ -164,6 +169,10 @@ void run_due_events();
 uint64_t next_event_ns();  // UINT64_MAX when none
 uint64_t elapsed_cycles(uint64_t ns, uint32_t hz);
 uint64_t cycles_now();  // vcore_cycles without counting as a look at the time
+// Host time the simulation spent running code since vcore_reset: host time
+// less the idle waits for outside input or for the host clock.
+uint64_t busy_host_ns();
+void busy_rebase();  // before the clock or the time mode changes
 void systick_write_ctrl(uint32_t value);
 void systick_write_load(uint32_t value);
 void systick_write_val();
@@ -181,6 +190,8 @@ extern std::atomic<bool> inbox_nonempty;
 void drain_inbox();
 void park_forever();  // the running context stops for good (halt, finish)
 bool wait_for_inbox_or_until(uint64_t host_deadline_ns);  // true when input arrived
+extern uint64_t idle_host_ns;   // host time spent in wait_for_inbox_or_until
+extern uint64_t reset_host_ns;  // host time at vcore_reset
 void reset_run_state();
 
 // Defined in trace.cpp.

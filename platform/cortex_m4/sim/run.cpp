@@ -1,15 +1,17 @@
-// Running the simulation: execution contexts (one host thread each, a baton
-// hand-off so that exactly one runs), the boot context, halt and finish, the
-// livelock watch, and the inbox for outside input.
+// Running the simulation: execution contexts (fibers on one host thread,
+// the core thread, so that exactly one runs), the boot context, halt and
+// finish, the livelock watch, and the inbox for outside input.
 //
-// A context that is killed while parked longjmps back to its trampoline and
-// its host thread ends: its firmware frames are abandoned, as a deleted
-// task's are on the chip. Its firmware memory is never touched again.
+// vcore_run starts the core thread, which switches into the boot context;
+// from there on a context switch is a switch of stacks on that thread. A
+// context that is killed is never continued: its firmware frames are
+// abandoned, as a deleted task's are on the chip, and its stack is freed
+// once another context runs. A context that parks for good (halt, finish)
+// switches back to the core thread's own stack, and the core thread ends.
 #include <pthread.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,19 +20,18 @@
 #include <string>
 #include <vector>
 
-#include "baton.h"
-#include "vchip_bus.h"
 #include "core_state.h"
+#include "fiber.h"
+#include "vchip_bus.h"
 
 struct vcore_context {
+  vcore_context(const char *context_name, size_t stack_bytes, void (*body)(void *), void *body_argument);
   std::string name;
   void (*entry)(void *) = nullptr;
   void *argument = nullptr;
-  vcore_sim::Baton baton;
-  std::atomic<bool> exited{false};
+  bool killed = false;  // never continued again; freed by reap_killed
   bool doomed = false;  // killed while running: ends at its next switch away
-  pthread_t thread{};
-  jmp_buf exit_point;
+  vcore_sim::Fiber fiber;
 };
 
 namespace vcore_sim {
@@ -38,6 +39,8 @@ namespace vcore_sim {
 std::atomic<uint32_t> progress{0};
 std::atomic<bool> halt_requested{false};
 std::atomic<bool> inbox_nonempty{false};
+uint64_t idle_host_ns = 0;
+uint64_t reset_host_ns = 0;
 
 namespace {
 
@@ -47,10 +50,34 @@ constexpr size_t kHostStackBytes = 8u << 20;  // sanitizers inflate frames
 constexpr size_t kHostStackBytes = 2u << 20;
 #endif
 
-thread_local vcore_context *self = nullptr;
-std::atomic<vcore_context *> running{nullptr};
-std::mutex contexts_mutex;
-std::vector<vcore_context *> contexts;
+void context_main(void *arg);
+
+}  // namespace
+}  // namespace vcore_sim
+
+vcore_context::vcore_context(const char *context_name, size_t stack_bytes, void (*body)(void *), void *body_argument)
+    : name(context_name ? context_name : ""),
+      entry(body),
+      argument(body_argument),
+      fiber(stack_bytes, vcore_sim::context_main, this) {}
+
+namespace vcore_sim {
+
+// Every context of this run, killed ones until they are freed, and the
+// running one (null on the core thread's own stack). Only the core thread
+// touches them while a run goes on; vcore_reset after it has ended. Outside
+// the anonymous namespace for the debugger's helper (sim/vcore-gdb.py).
+std::vector<vcore_context *> vcore_contexts;
+vcore_context *vcore_current = nullptr;
+
+namespace {
+
+thread_local bool on_core_thread = false;
+std::atomic<vcore_context *> running{nullptr};  // for the livelock report
+Fiber core_base;                                // the core thread's own stack
+pthread_t core_thread{};
+bool core_thread_started = false;
+vcore_context *boot_context = nullptr;
 
 std::mutex run_mutex;
 std::condition_variable run_cv;
@@ -67,8 +94,6 @@ std::atomic<bool> idle_waiting{false};
 uint32_t livelock_ms = 10000;
 bool livelock_from_env = false;
 
-[[noreturn]] void end_context(vcore_context *ctx) { longjmp(ctx->exit_point, 1); }
-
 // The context switched in for the first time returns from the PendSV that
 // switched to it (if one did), then takes what is pending.
 void first_switch_in() {
@@ -82,34 +107,44 @@ void first_switch_in() {
   vcore_sim_point();
 }
 
-void *trampoline(void *arg) {
+void context_main(void *arg) {
   vcore_context *ctx = static_cast<vcore_context *>(arg);
-  self = ctx;
-  if (setjmp(ctx->exit_point) == 0) {
-    if (ctx->baton.wait() == Baton::kKill) end_context(ctx);
-    first_switch_in();
-    ctx->entry(ctx->argument);
-    // A context body must end the run or be killed; returning would leave
-    // the core without a running context.
-    vcore_halt("context returned");
-  }
-  ctx->exited.store(true, std::memory_order_release);
-  return nullptr;
+  first_switch_in();
+  ctx->entry(ctx->argument);
+  // A context body must end the run or be killed; returning would leave
+  // the core without a running context.
+  vcore_halt("context returned");
 }
 
-void reap_exited() {
-  std::lock_guard<std::mutex> lock(contexts_mutex);
-  for (size_t i = 0; i < contexts.size();) {
-    vcore_context *ctx = contexts[i];
-    if (ctx->exited.load(std::memory_order_acquire)) {
-      pthread_join(ctx->thread, nullptr);
+// Frees the stacks of killed contexts; never the running one's.
+void reap_killed() {
+  for (size_t i = 0; i < vcore_contexts.size();) {
+    vcore_context *ctx = vcore_contexts[i];
+    if (ctx->killed && ctx != vcore_current) {
       delete ctx;
-      contexts[i] = contexts.back();
-      contexts.pop_back();
+      vcore_contexts[i] = vcore_contexts.back();
+      vcore_contexts.pop_back();
     } else {
       i++;
     }
   }
+}
+
+void *core_thread_main(void *) {
+  on_core_thread = true;
+  vcore_current = boot_context;
+  running.store(boot_context, std::memory_order_relaxed);
+  Fiber::switch_to(core_base, boot_context->fiber);
+  // A context parked for good: the run is over for this thread.
+  vcore_current = nullptr;
+  on_core_thread = false;
+  return nullptr;
+}
+
+void join_core_thread() {
+  if (!core_thread_started) return;
+  pthread_join(core_thread, nullptr);
+  core_thread_started = false;
 }
 
 void end_run(vcore_run_result result) {
@@ -134,10 +169,12 @@ void boot_entry(void *) {
 }  // namespace
 
 void park_forever() {
-  vcore_context *ctx = self;
-  for (;;) {
-    if (ctx->baton.wait() == Baton::kKill) end_context(ctx);
-  }
+  vcore_context *ctx = vcore_current;
+  running.store(nullptr, std::memory_order_relaxed);
+  vcore_current = nullptr;
+  Fiber::switch_to(ctx->fiber, core_base);
+  // Never continued: vcore_reset frees the context.
+  std::abort();
 }
 
 void drain_inbox() {
@@ -152,6 +189,7 @@ void drain_inbox() {
 }
 
 bool wait_for_inbox_or_until(uint64_t host_deadline_ns) {
+  const uint64_t idle_from = host_now_ns();
   std::unique_lock<std::mutex> lock(inbox_mutex);
   auto ready = [] { return !inbox.empty() || halt_requested.load(); };
   idle_waiting.store(true);
@@ -165,22 +203,18 @@ bool wait_for_inbox_or_until(uint64_t host_deadline_ns) {
   }
   idle_waiting.store(false);
   progress.fetch_add(1, std::memory_order_relaxed);
+  idle_host_ns += host_now_ns() - idle_from;
   return arrived;
 }
 
 void reset_run_state() {
-  // Every context is parked or gone once a run has ended: kill and join.
-  {
-    std::lock_guard<std::mutex> lock(contexts_mutex);
-    for (vcore_context *ctx : contexts) {
-      if (!ctx->exited.load()) ctx->baton.give(Baton::kKill);
-    }
-    for (vcore_context *ctx : contexts) {
-      pthread_join(ctx->thread, nullptr);
-      delete ctx;
-    }
-    contexts.clear();
-  }
+  // The core thread ends once its running context parks for good; every
+  // context is then parked or killed, and none runs again.
+  join_core_thread();
+  for (vcore_context *ctx : vcore_contexts) delete ctx;
+  vcore_contexts.clear();
+  vcore_current = nullptr;
+  boot_context = nullptr;
   running = nullptr;
   halt_requested.store(false);
   {
@@ -204,47 +238,41 @@ using namespace vcore_sim;
 extern "C" {
 
 vcore_context *vcore_context_create(const char *name, void (*entry)(void *), void *argument) {
-  reap_exited();
-  vcore_context *ctx = new vcore_context;
-  ctx->name = name ? name : "";
-  ctx->entry = entry;
-  ctx->argument = argument;
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, kHostStackBytes);
-  int rc = pthread_create(&ctx->thread, &attr, trampoline, ctx);
-  pthread_attr_destroy(&attr);
-  if (rc != 0) {
-    std::fprintf(stderr, "vcore: cannot create the host thread of \"%s\"\n", ctx->name.c_str());
+  reap_killed();
+  vcore_context *ctx = new vcore_context(name, kHostStackBytes, entry, argument);
+  if (!ctx->fiber.ok()) {
+    std::fprintf(stderr, "vcore: no host memory for the stack of \"%s\"\n", ctx->name.c_str());
     std::abort();
   }
-  std::lock_guard<std::mutex> lock(contexts_mutex);
-  contexts.push_back(ctx);
+  vcore_contexts.push_back(ctx);
   return ctx;
 }
 
 void vcore_context_switch_to(vcore_context *next) {
-  vcore_context *me = self;
+  vcore_context *me = vcore_current;
   if (next == me) return;
+  if (me == nullptr || next->killed) {
+    std::fprintf(stderr, "vcore: switch %s\n", me == nullptr ? "from outside a context" : "to a killed context");
+    std::abort();
+  }
   progress.store(progress.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   note_activity();
-  running.store(next, std::memory_order_relaxed);  // published by the baton's release
-  next->baton.give(Baton::kGo);
-  if (me == nullptr) return;  // a host thread outside the simulation hands over
-  if (me->doomed) end_context(me);
-  if (me->baton.wait() == Baton::kKill) end_context(me);
+  running.store(next, std::memory_order_relaxed);
+  vcore_current = next;
+  if (me->doomed) me->killed = true;
+  Fiber::switch_to(me->fiber, next->fiber, me->killed);
 }
 
 void vcore_context_kill(vcore_context *ctx) {
   if (!ctx) return;
-  if (ctx == self) {
+  if (ctx == vcore_current) {
     ctx->doomed = true;
     return;
   }
-  ctx->baton.give(Baton::kKill);
+  ctx->killed = true;
 }
 
-vcore_context *vcore_context_current(void) { return self; }
+vcore_context *vcore_context_current(void) { return on_core_thread ? vcore_current : nullptr; }
 
 void vcore_halt(const char *reason) {
   if (!halt_requested.load()) {
@@ -260,7 +288,7 @@ void vcore_halt(const char *reason) {
     }
     end_run(VCORE_RUN_HALTED);
   }
-  if (self) park_forever();
+  if (on_core_thread && vcore_current) park_forever();
 }
 
 bool vcore_halted(void) { return halt_requested.load(); }
@@ -273,7 +301,7 @@ void vcore_finish(int code) {
     if (!run_done) finish_code = code;
   }
   end_run(VCORE_RUN_FINISHED);
-  if (self) park_forever();
+  if (on_core_thread && vcore_current) park_forever();
 }
 
 int vcore_finish_code(void) { return finish_code; }
@@ -299,8 +327,13 @@ vcore_run_result vcore_run(void (*entry)(void *argument), void *argument) {
   }
   if (core().mode == VCORE_TIME_REAL) core().host_origin_ns = host_now_ns() - core().now_ns;
   boot_args = BootArgs{entry, argument};
-  vcore_context *boot = vcore_context_create("main", boot_entry, nullptr);
-  vcore_context_switch_to(boot);
+  join_core_thread();  // a previous run's, if vcore_reset was skipped
+  boot_context = vcore_context_create("main", boot_entry, nullptr);
+  if (pthread_create(&core_thread, nullptr, core_thread_main, nullptr) != 0) {
+    std::fprintf(stderr, "vcore: cannot create the core thread\n");
+    std::abort();
+  }
+  core_thread_started = true;
 
   // Watch for livelock: samples of the progress counter every 50 ms of
   // host time. Counting samples (not wall time) keeps a debugger's pause
@@ -347,6 +380,10 @@ void vcore_reset(void) {
   c.cycles_base_ns = 0;
   c.mode = VCORE_TIME_FAST;
   c.host_origin_ns = 0;
+  reset_host_ns = host_now_ns();
+  idle_host_ns = 0;
+  c.busy_cycles = 0;
+  c.busy_mark_ns = 0;
   c.systick_ctrl = c.systick_load = 0;
   c.systick_countflag = false;
   c.systick_event = 0;

@@ -10,14 +10,23 @@ extern "C" {
 
 void vuno_event_loop_link_notify(VunoEventLoopLink *link, VunoEventLoopEvent event) {
   vuno_assert(link != nullptr);
-  __VunoCriticalInfo critical = __vuno_critical_enter();
+  VunoEventLoopItem *const volatile *slot;
   if ((event & VunoEventLoopEventIn) != 0) {
-    if (link->item_in != nullptr) vuno_event_loop_item_notify(link->item_in);
+    slot = &link->item_in;
   } else if ((event & VunoEventLoopEventOut) != 0) {
-    if (link->item_out != nullptr) vuno_event_loop_item_notify(link->item_out);
+    slot = &link->item_out;
   } else {
     vuno_crash(VUNO_CRASH_MESSAGE_FATAL);
   }
+  // With no loop watching the direction (the common case) there is nothing
+  // to do, and the critical section is skipped: a slot is one word, and a
+  // loop that fills it afterwards reads the object's level itself when it
+  // subscribes, just as if this call had run its section first. A filled
+  // slot is read again inside the section, where it cannot change.
+  if (*slot == nullptr) return;
+  __VunoCriticalInfo critical = __vuno_critical_enter();
+  VunoEventLoopItem *item = *slot;
+  if (item != nullptr) vuno_event_loop_item_notify(item);
   __vuno_critical_exit(critical);
 }
 

@@ -2,13 +2,12 @@
 // port: BASEPRI critical sections with a nesting count, PendSV for the
 // switch, SysTick for the tick, tickless idle.
 //
-// Each task runs on an execution context of the virtual core (a host
-// thread of its own with a generous stack); the PendSV handler hands the
-// core from the context of the task switched out to the one switched in,
-// so exactly one task runs, and gdb and the sanitizers see ordinary
-// threads. The task's firmware stack buffer still holds the initial frame
-// the chip would start the task from, and the context starts the task
-// from that frame's PC and R0.
+// Each task runs on an execution context of the virtual core (a fiber with
+// a generous host stack of its own, on the core's one host thread); the
+// PendSV handler hands the core from the context of the task switched out
+// to the one switched in, so exactly one task runs. The task's firmware
+// stack buffer still holds the initial frame the chip would start the task
+// from, and the context starts the task from that frame's PC and R0.
 #include <cstdio>
 #include <cstdlib>
 
@@ -117,7 +116,7 @@ void vPortValidateInterruptPriority(void) {
   }
 }
 
-uint32_t ulPortGetRunTimeCounterValue(void) { return (uint32_t)vcore_cycles(); }
+uint32_t ulPortGetRunTimeCounterValue(void) { return (uint32_t)vcore_run_time_cycles(); }
 
 void xPortSysTickHandler(void) {
   const uint32_t previous = ulPortRaiseBASEPRI();

@@ -60,7 +60,8 @@ void vPortValidateInterruptPriority(void);
 #define portRESET_READY_PRIORITY(prio, ready) ((ready) &= ~(1UL << (prio)))
 #define portGET_HIGHEST_PRIORITY(top, ready) ((top) = (31UL - (UBaseType_t)__builtin_clz(ready)))
 
-// Run-time statistics: the core's cycle count (wraps at 32 bits).
+// Run-time statistics: the core's run-time counter in cycles, which in fast
+// mode also counts the host time code really took (wraps at 32 bits).
 uint32_t ulPortGetRunTimeCounterValue(void);
 #define portCONFIGURE_TIMER_FOR_RUN_TIME_STATS()
 #define portGET_RUN_TIME_COUNTER_VALUE() ulPortGetRunTimeCounterValue()
