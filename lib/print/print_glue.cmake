@@ -35,6 +35,8 @@ function(fw_link_firmware_with_print_glue executable)
   if(NOT ARG_ROOTS)
     message(FATAL_ERROR "fw_link_firmware_with_print_glue(${executable}): ROOTS names no symbol")
   endif()
+  # Kept on the executable, so that another program can link the same image.
+  set_target_properties(${executable} PROPERTIES FW_IMAGE_ROOTS "${ARG_ROOTS}" FW_IMAGE_FIRMWARE "${ARG_FIRMWARE}")
   set(libraries ${ARG_FIRMWARE} print_glue)
   list(REMOVE_DUPLICATES libraries)
 
