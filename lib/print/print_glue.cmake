@@ -21,7 +21,8 @@
 # libraries the firmware calls (the virtual chip) are linked to the
 # executable as usual. The executable gets the listed libraries' public
 # include folders.
-include_guard(GLOBAL)
+# Each folder that includes this file gets the list below in its own scope.
+include_guard(DIRECTORY)
 
 set(PRINT_GLUE_WRAPPED_SYMBOLS
     printf vsnprintf snprintf puts putchar putc fflush fgetc getc getchar
