@@ -24,9 +24,12 @@
 # Each folder that includes this file gets the list below in its own scope.
 include_guard(DIRECTORY)
 
+# _write_r, the C library's low-level write, is bound to the SDK hook of
+# sl_glue (a crash: nothing in the firmware may write around the glue), so
+# a program whose firmware reaches it lists sl_glue among its libraries.
 set(PRINT_GLUE_WRAPPED_SYMBOLS
     printf vsnprintf snprintf puts putchar putc fflush fgetc getc getchar
-    __assert_func __assert_fail)
+    __assert_func __assert_fail _write_r)
 # The runtime library's abort becomes the target's crash (its __wrap_abort
 # is the hardware layer's crash hook).
 list(APPEND PRINT_GLUE_WRAPPED_SYMBOLS abort)

@@ -17,5 +17,6 @@ int fw_getchar(void);
 int fw_snprintf_null_pointer(char* buffer, size_t size);
 void fw_assert_positive(int value);
 void fw_abort(void);
+long fw_write_r(const char* text);
 
 }

@@ -88,4 +88,10 @@ TEST(PrintGlueDeathTest, FirmwareAbortCrashesWithAbortHandler) {
   EXPECT_DEATH(fw_abort(), "\\[CRASH\\] AbortHandler");
 }
 
+// The C library's low-level write is bound to the SDK hook, which crashes:
+// output that went around the glue would reach no thread's stdout.
+TEST(PrintGlueDeathTest, LowLevelWriteIsBoundToTheCrashingHook) {
+  EXPECT_DEATH(fw_write_r("x"), "\\[CRASH\\] write_r\\(\\)");
+}
+
 }  // namespace

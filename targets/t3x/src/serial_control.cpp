@@ -87,17 +87,18 @@ const Handler vuno_hal_serial_control_handlers[] = {
     handle_stop, handle_acquire, handle_release, handle_in_use, handle_logging,
 };
 
+// Serves requests for the system's whole life. A handler that asks to end
+// the thread (Stop) is fatal at once: the thread is a service thread, whose
+// return is fatal anyway, and every later caller would wait for ever.
 int32_t serial_control_thread(void *) {
-  bool running = true;
-  while (running || vuno_message_queue_get_count(serial_control->queue) != 0) {
+  for (;;) {
     VunoHalSerialControlMessage message;
     vuno_check(vuno_message_queue_get(serial_control->queue, &message, kWaitForever) == VunoStatusOk);
     vuno_check(static_cast<uint32_t>(message.type) <= VunoHalSerialControlMessageTypeLogging);
     const bool keep = vuno_hal_serial_control_handlers[message.type](message.input, message.output);
+    vuno_check(keep);
     if (message.api_lock != nullptr) vuno_event_flag_set(message.api_lock, kApiLockDone);
-    running = running && keep;
   }
-  return 0;
 }
 
 void request(VunoHalSerialControlMessageType type, const void *input, void *output) {
@@ -156,3 +157,9 @@ void vuno_hal_serial_control_set_logging_config(VunoHalSerialId id, uint32_t bau
 }
 
 }  // extern "C"
+
+// Read-only view for the tests: the request queue, to hand the thread a
+// request that no public call makes.
+extern "C" VunoMessageQueue *vuno_hal_serial_control_debug_queue(void) {
+  return serial_control != nullptr ? serial_control->queue : nullptr;
+}

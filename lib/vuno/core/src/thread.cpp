@@ -312,6 +312,13 @@ void vuno_thread_terminate(VunoThread *thread) {
     }
   }
   (void)vuno_kernel_restore_lock(lock);
+  // A thread ended before its body wrapper unregistered it from the heap
+  // accounting would stay registered, and starting the record again would
+  // register it twice. With the task suspended nothing else touches it.
+  if (unfinished && thread->heap_trace_enabled &&
+      memmgr_heap_get_thread_memory(thread) != static_cast<size_t>(-1)) {
+    memmgr_heap_disable_thread_trace(thread);
+  }
   // A finished thread (Stopping or Stopped) is on its way already.
   if (unfinished) {
     vuno_check(vuno_message_queue_put(vuno_thread_scrub_message_queue, &thread, VunoWaitForever) == VunoStatusOk);

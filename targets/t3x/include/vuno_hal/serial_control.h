@@ -18,6 +18,9 @@
 extern "C" {
 #endif
 
+// Stop keeps its number in the message layout but is refused: the thread is
+// a service thread, which may not end, and nothing could serve the requests
+// after it. A Stop request is fatal.
 typedef enum {
   VunoHalSerialControlMessageTypeStop = 0,
   VunoHalSerialControlMessageTypeAcquire = 1,
