@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
+#include <string>
 
 #include "FreeRTOS.h"
 #include "cmsis_os2.h"
@@ -189,6 +191,44 @@ TEST(CmsisThread, SuspendTakesTheAdapterOrTheThreadId) {
     EXPECT_EQ(osThreadTerminate(osThreadGetId()), osErrorParameter);
   });
 }
+
+// A yield in a running thread lets a ready thread of the same priority run
+// before the caller goes on, without time passing; the runtime's call and
+// the CMSIS one behave alike.
+struct YieldCase {
+  const char *name;
+  void (*yield)();
+};
+void PrintTo(const YieldCase &c, std::ostream *os) { *os << c.name; }
+
+class ThreadYield : public ::testing::TestWithParam<YieldCase> {};
+
+TEST_P(ThreadYield, LetsAnEqualThreadRunFirst) {
+  static void (*yield)();
+  yield = GetParam().yield;
+  run_balanced([] {
+    static int ran;
+    ran = 0;
+    VunoThread *peer = vuno_thread_alloc_ex("Peer", 1024, [](void *) -> int32_t {
+      ran++;
+      return 0;
+    }, nullptr);
+    vuno_thread_set_priority(peer, static_cast<VunoThreadPriority>(uxTaskPriorityGet(nullptr)));
+    vuno_thread_start(peer);
+    EXPECT_EQ(ran, 0);
+    const TickType_t before = xTaskGetTickCount();
+    yield();
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(xTaskGetTickCount(), before);
+    vuno_thread_join(peer);
+    vuno_thread_free(peer);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, ThreadYield,
+                         ::testing::Values(YieldCase{"VunoThreadYield", [] { vuno_thread_yield(); }},
+                                           YieldCase{"OsThreadYield", [] { EXPECT_EQ(osThreadYield(), osOK); }}),
+                         [](const ::testing::TestParamInfo<YieldCase> &info) { return std::string(info.param.name); });
 
 TEST(CmsisMutex, RecursiveBitGivesARecursiveMutex) {
   run_balanced([] {

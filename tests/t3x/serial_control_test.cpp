@@ -6,9 +6,12 @@
 #include "FreeRTOS.h"
 #include "hal_fixture.h"
 #include "task.h"
+#include "thread_info.h"
 #include "vuno/check.h"
 #include "vuno/log.h"
 #include "vuno_hal/serial_control.h"
+
+extern "C" VunoMessageQueue *vuno_hal_serial_control_debug_queue(void);
 
 namespace {
 
@@ -118,11 +121,43 @@ TEST(HalSerialControl, ASecondInitIsFatal) {
     vuno_hal_serial_control_init();
   });
   EXPECT_TRUE(out.result.halted);
+  EXPECT_EQ(out.result.halt_reason, "vuno_check failed");
+  EXPECT_TRUE(contains(out.console, "[CRASH][TestMain] vuno_check failed"));
 }
 
 TEST(HalSerialControl, AcquireBeforeInitIsFatal) {
   auto out = hal_test::run([] { (void)vuno_hal_serial_control_acquire(VunoHalSerialIdUsart0); });
   EXPECT_TRUE(out.result.halted);
+  EXPECT_EQ(out.result.halt_reason, "vuno_check failed");
+  EXPECT_TRUE(contains(out.log, "[CRASH][TestMain] vuno_check failed"));
+}
+
+TEST(HalSerialControl, TheThreadIsSerialControlDriverWith512BytesAtPriority18) {
+  static device_test::ThreadInfo info;
+  auto out = hal_test::run([] {
+    vuno_hal_serial_control_init();
+    info = device_test::thread_info("SerialControlDriver");
+  });
+  EXPECT_FALSE(out.result.halted) << out.result.halt_reason;
+  ASSERT_TRUE(info.found);
+  EXPECT_EQ(info.priority, 18u);
+  // The list reads one word short of the stack: the kernel aligns its top.
+  EXPECT_EQ(info.stack_size, 512u - 4u);
+}
+
+// The thread serves for the system's whole life: a Stop request (no public
+// call makes one) stops the system at once with the check, instead of
+// ending a service thread and leaving later callers waiting for ever.
+TEST(HalSerialControl, AStopRequestIsFatal) {
+  auto out = hal_test::run([] {
+    vuno_hal_serial_control_init();
+    const VunoHalSerialControlMessage stop = {VunoHalSerialControlMessageTypeStop, nullptr, nullptr, nullptr};
+    vuno_check(vuno_message_queue_put(vuno_hal_serial_control_debug_queue(), &stop, 0) == VunoStatusOk);
+    vTaskDelay(10);
+  });
+  EXPECT_TRUE(out.result.halted);
+  EXPECT_EQ(out.result.halt_reason, "vuno_check failed");
+  EXPECT_TRUE(contains(out.log, "[CRASH][SerialControlDriver] vuno_check failed"));
 }
 
 TEST(HalSerialControl, ReleasingAHandleNotInUseIsFatal) {

@@ -29,9 +29,12 @@ void second_hook() { events.emplace_back("hook 2"); }
 const TavorinInternalApplication services[] = {{test_service, "TestSrv", "test", 1024}};
 const TavorinInternalOnStartHook hooks[] = {{first_hook, 512}, {second_hook, 1024}};
 
+size_t heap_at_startup_done;
+
 int32_t init_body(void *) {
   tavorin_init();
   events.emplace_back("startup done");
+  heap_at_startup_done = hal_test::heap_free();
   vuno_background();
 }
 
@@ -48,6 +51,7 @@ namespace {
 
 TEST(Startup, ServicesThenHooksInTableOrderAndHookThreadsAreReclaimed) {
   static UBaseType_t tasks_before, tasks_after;
+  static size_t heap_after;
   auto out = hal_test::run([] {
     tasks_before = uxTaskGetNumberOfTasks();
     VunoThread *init = vuno_thread_alloc_ex("Init", 1024, init_body, nullptr);
@@ -55,10 +59,14 @@ TEST(Startup, ServicesThenHooksInTableOrderAndHookThreadsAreReclaimed) {
     vuno_thread_start(init);
     vTaskDelay(50);
     tasks_after = uxTaskGetNumberOfTasks();
+    heap_after = hal_test::heap_free();
   });
   EXPECT_FALSE(out.result.halted) << out.result.halt_reason;
-  // "Init" and the service stay; both hook tasks are gone.
+  // "Init" and the service stay; both hook tasks are gone, and so are their
+  // thread records with the two stacks (512 and 1024 bytes): at "Startup
+  // complete" the hook threads exist, later only their memory is back.
   EXPECT_EQ(tasks_after, tasks_before + 2);
+  EXPECT_GE(heap_after, heap_at_startup_done + 512 + 1024);
   // Starting does not wait: at equal priority "Init" reaches the end of its
   // start-up before any of them runs.
   EXPECT_EQ(events, (std::vector<std::string>{"startup done", "service appid test", "hook 1", "hook 2"}));

@@ -2,6 +2,7 @@
 // (thread, interrupt with and without a name, main), and the reboot path.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <regex>
 #include <string>
 
@@ -129,6 +130,41 @@ TEST(CrashReport, RebootHandsTheFaultDatumOn) {
   ASSERT_GE(log.text().size(), tail.size());
   EXPECT_EQ(log.text().substr(log.text().size() - tail.size()), tail);
 }
+
+// A message that lies in flash (between its base and the end of its used
+// part, both included) survives a reboot and is handed on as it stands;
+// any other pointer could be gone after the reset and is replaced.
+struct FaultDatumCase {
+  const char *name;
+  int32_t base_offset;  // flash base relative to the message
+  int32_t end_offset;   // end of the used flash relative to the message
+  bool in_flash;
+};
+
+void PrintTo(const FaultDatumCase &c, std::ostream *os) { *os << c.name; }
+
+class CrashFaultDatum : public ::testing::TestWithParam<FaultDatumCase> {};
+
+const char kStoredMessage[] = "stored in flash";
+
+TEST_P(CrashFaultDatum, IsTheMessageOnlyWhenItLiesInFlash) {
+  const FaultDatumCase c = GetParam();
+  const uint32_t message = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(kStoredMessage));
+  fake_hal::set_crash_reboots(true);
+  fake_hal::set_flash_range(message + static_cast<uint32_t>(c.base_offset),
+                            message + static_cast<uint32_t>(c.end_offset));
+  const sim::Result result = sim::run_in_task([] { vuno_crash(kStoredMessage); });
+  ASSERT_TRUE(result.halted);
+  EXPECT_EQ(result.reason, "power reset");
+  EXPECT_EQ(fake_hal::fault_data(), c.in_flash ? kStoredMessage : "Check serial logs");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Range, CrashFaultDatum,
+    ::testing::Values(FaultDatumCase{"Inside", -64, 64, true}, FaultDatumCase{"AtTheBase", 0, 64, true},
+                      FaultDatumCase{"AtTheFreeEnd", -64, 0, true}, FaultDatumCase{"BeforeTheBase", 1, 64, false},
+                      FaultDatumCase{"PastTheFreeEnd", -64, -1, false}),
+    [](const ::testing::TestParamInfo<FaultDatumCase> &info) { return std::string(info.param.name); });
 
 // A thread that holds the log when it crashes loses the report (the masked
 // path never waits), but the system still halts.

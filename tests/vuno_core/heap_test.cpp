@@ -175,6 +175,24 @@ TEST(Heap, WholeCapacityIsZeroedAlsoOverMergedHeaders) {
   EXPECT_FALSE(result.halted) << result.reason;
 }
 
+// A release wipes the block at once, not only at its next allocation: what
+// a freed block held (a key, a frame) does not stay readable in RAM.
+TEST(Heap, ReleaseWipesTheBlockAtOnce) {
+  const sim::Result result = sim::run_in_task([] {
+    const size_t start = memmgr_get_free_heap();
+    void *before = memmgr_malloc(8);
+    auto *secret = static_cast<uint8_t *>(memmgr_malloc(40));
+    void *after = memmgr_malloc(8);  // neighbours in use: the block merges with nothing
+    std::memset(secret, 0xA5, 40);
+    memmgr_free(secret);
+    for (int i = 0; i < 40; i++) EXPECT_EQ(secret[i], 0) << "byte " << i;
+    memmgr_free(after);
+    memmgr_free(before);
+    EXPECT_EQ(memmgr_get_free_heap(), start);
+  });
+  EXPECT_FALSE(result.halted) << result.reason;
+}
+
 TEST(Heap, ReallocCallocStrdupAndFreeOfNull) {
   const sim::Result result = sim::run_in_task([] {
     const size_t start = memmgr_get_free_heap();

@@ -231,7 +231,7 @@ TEST(EventFlag, NoClearLeavesTheBitsOtherwiseTheRequestedOnesGo) {
   });
 }
 
-// Sets from an interrupt are deferred to the timer-service task.
+// Sets and clears from an interrupt are deferred to the timer-service task.
 TEST(EventFlag, InterruptSetLandsThroughTheTimerTask) {
   run_balanced([] {
     VunoEventFlag *flag = vuno_event_flag_alloc();
@@ -239,11 +239,13 @@ TEST(EventFlag, InterruptSetLandsThroughTheTimerTask) {
     sim::run_in_interrupt([&] { set = vuno_event_flag_set(flag, 0x30); });
     EXPECT_EQ(set, 0x30u);
     EXPECT_EQ(vuno_event_flag_wait(flag, 0x30, VunoFlagWaitAll, 10), 0x30u);
-    vuno_event_flag_set(flag, 0x2);
+    // A clear in an interrupt returns every bit as it was before, not the
+    // bits it was asked to clear, and takes only those.
+    vuno_event_flag_set(flag, 0x6);
     sim::run_in_interrupt([&] { cleared = vuno_event_flag_clear(flag, 0x2); });
-    EXPECT_EQ(cleared, 0x2u);
+    EXPECT_EQ(cleared, 0x6u);
     vuno_delay_tick(1);
-    EXPECT_EQ(vuno_event_flag_clear(flag, 0), 0u);
+    EXPECT_EQ(vuno_event_flag_clear(flag, 0), 0x4u);
     vuno_event_flag_free(flag);
   });
 }

@@ -170,7 +170,10 @@ TEST(ThreadFlags, WaitAllReturnsOnceEveryBitArrivedAndClearsThem) {
     VunoThread *waiter = spawn("Waiter", &body);
     vuno_thread_start(waiter);
     EXPECT_EQ(vuno_thread_flags_set(waiter_id, 0x2), 0x2u);
-    EXPECT_EQ(vuno_thread_get_state(waiter), VunoThreadStateRunning);
+    // One of the two bits: the waiter is still blocked in its wait (its
+    // thread state reads Running either way; the kernel's tells).
+    EXPECT_EQ(eTaskGetState(static_cast<TaskHandle_t>(waiter_id)), eBlocked);
+    EXPECT_EQ(result, 0u);
     uint32_t from_interrupt = 0;
     sim::run_in_interrupt([&] { from_interrupt = vuno_thread_flags_set(waiter_id, 0x4); });
     vuno_thread_join(waiter);
@@ -348,6 +351,32 @@ TEST(ThreadTerminate, EndsAThreadWhereverItIs) {
   }
 }
 
+// A traced thread ended from outside leaves the heap accounting as its
+// body wrapper would have: the record can be started again (registering it
+// a second time is fatal) and the accounting gives its memory back.
+TEST(ThreadTerminate, UnregistersAHeapTracedThread) {
+  fake_hal::set_heap_track_mode(VunoHalMemoryHeapTrackModeAll);
+  run_balanced([] {
+    static int runs;
+    runs = 0;
+    std::function<int32_t()> body = [] {
+      runs++;
+      vuno_thread_flags_wait(1, VunoFlagWaitAny, VunoWaitForever);
+      return 0;
+    };
+    VunoThread *thread = spawn("Traced", &body);
+    for (int round = 0; round < 2; round++) {
+      vuno_thread_start(thread);
+      EXPECT_NE(memmgr_heap_get_thread_memory(thread), static_cast<size_t>(-1));
+      vuno_thread_terminate(thread);
+      EXPECT_EQ(memmgr_heap_get_thread_memory(thread), static_cast<size_t>(-1));
+      vuno_thread_join(thread);
+    }
+    EXPECT_EQ(runs, 2);
+    vuno_thread_free(thread);
+  });
+}
+
 TEST(Thread, HeapTraceReportsTheAllocationBalance) {
   LogCapture log;
   fake_hal::set_heap_track_mode(VunoHalMemoryHeapTrackModeAll);
@@ -479,6 +508,19 @@ TEST(Thread, StackSizeReplacesTheStack) {
   run_balanced([] {
     VunoThread *thread = vuno_thread_alloc();
     vuno_thread_set_stack_size(thread, 0x10000);
+    vuno_thread_free(thread);
+  });
+}
+
+// Setting the size again gives the old stack back: the heap holds only the
+// last one, and freeing the thread returns everything.
+TEST(Thread, StackSizeSetTwiceKeepsOnlyTheLastStack) {
+  run_balanced([] {
+    VunoThread *thread = vuno_thread_alloc();
+    vuno_thread_set_stack_size(thread, 1024);
+    const size_t with_first = memmgr_get_free_heap();
+    vuno_thread_set_stack_size(thread, 2048);
+    EXPECT_EQ(with_first - memmgr_get_free_heap(), 1024u);
     vuno_thread_free(thread);
   });
 }

@@ -190,6 +190,23 @@ INSTANTIATE_TEST_SUITE_P(
                    vuno_event_loop_run(loop);
                  },
                  "custom 5"},
+        // The loop took the bits' wake-up while it had no callback: setting
+        // the callback later must wake it again for the stored bits.
+        EdgeCase{"CustomBitsStoredWhileTheLoopRanWithoutACallbackArriveOnceItIsSet",
+                 [] {
+                   static VunoEventLoopTimer *late;
+                   vuno_event_loop_set_custom_event(loop, 2);
+                   late = vuno_event_loop_timer_alloc(loop, [](void *) {
+                     vuno_event_loop_timer_free(late);
+                     vuno_event_loop_set_custom_event_callback(
+                         loop, [](uint32_t events, void *) { trace.push_back("custom " + std::to_string(events)); },
+                         nullptr);
+                   }, VunoEventLoopTimerTypeOnce, nullptr);
+                   vuno_event_loop_timer_start(late, 2);
+                   stop_after(loop, 5);
+                   vuno_event_loop_run(loop);
+                 },
+                 "custom 2"},
         EdgeCase{"CustomEventZeroCallsTheCallbackWithZero",
                  [] {
                    vuno_event_loop_set_custom_event_callback(

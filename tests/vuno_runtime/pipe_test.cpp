@@ -4,6 +4,7 @@
 // callback, standard streams over a side, and the fatal misuses.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,57 @@ TEST(Pipe, EventLoopCallbacksAndTheLastSideFreedFromItsBrokenCallback) {
     vuno_event_loop_free(loop);
   });
 }
+
+// Each side watches a break on a semaphore of its own, so both sides can
+// wait for it on their own loops at once; whichever side goes first, only
+// the one left behind hears of it.
+struct BreakCase {
+  const char *name;
+  bool alice_leaves;
+};
+void PrintTo(const BreakCase &c, std::ostream *os) { *os << c.name; }
+
+class PipeBreak : public ::testing::TestWithParam<BreakCase> {};
+
+TEST_P(PipeBreak, OnlyTheSideLeftBehindHearsIt) {
+  const bool alice_leaves = GetParam().alice_leaves;
+  run_balanced([alice_leaves] {
+    static std::vector<std::string> heard;
+    static VunoEventLoop *stayer_loop;
+    static PipeSide *leaver;
+    heard.clear();
+    make_pipe(16);
+    PipeSide *stayer = alice_leaves ? bob : alice;
+    leaver = alice_leaves ? alice : bob;
+    stayer_loop = vuno_event_loop_alloc();
+    pipe_attach_to_event_loop(stayer, stayer_loop);
+    pipe_set_broken_callback(stayer, [](PipeSide *side, void *) {
+      heard.push_back("stayer");
+      pipe_detach_from_event_loop(side);
+      pipe_free(side);
+      vuno_event_loop_stop(stayer_loop);
+    }, static_cast<VunoEventLoopEvent>(0));
+    Worker peer("Leaver", [] {
+      VunoEventLoop *loop = vuno_event_loop_alloc();
+      pipe_attach_to_event_loop(leaver, loop);
+      pipe_set_broken_callback(leaver, [](PipeSide *, void *) { heard.push_back("leaver"); },
+                               static_cast<VunoEventLoopEvent>(0));
+      vuno_delay_tick(5);
+      pipe_detach_from_event_loop(leaver);
+      pipe_free(leaver);
+      vuno_event_loop_free(loop);
+    });
+    peer.start();
+    vuno_event_loop_run(stayer_loop);
+    peer.join();
+    EXPECT_EQ(heard, (std::vector<std::string>{"stayer"}));
+    vuno_event_loop_free(stayer_loop);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, PipeBreak,
+                         ::testing::Values(BreakCase{"AliceLeaves", true}, BreakCase{"BobLeaves", false}),
+                         [](const ::testing::TestParamInfo<BreakCase> &info) { return std::string(info.param.name); });
 
 TEST(Pipe, ASideServesAsAThreadsStandardStreams) {
   run_balanced([] {

@@ -3,11 +3,14 @@
 // when the expiry came before the stop, and the fatal misuses.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "support/runtime_test.h"
 #include "support/sim_run.h"
+#include "timers.h"
+#include "vuno/heap.h"
 #include "vuno/kernel.h"
 #include "vuno/thread.h"
 #include "vuno/timer.h"
@@ -73,6 +76,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, KernelTimerFree, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &info) {
                            return std::string(info.param ? "StoppedFirst" : "Running");
                          });
+
+// A thread above the timer service posts the delete and is not preempted
+// by the service: free must still wait until the service has applied it
+// before the block goes back to the heap (and is wiped and reused), in the
+// running and the stopped case.
+TEST_P(KernelTimerFree, FromAThreadAboveTheTimerServiceWaitsForTheDelete) {
+  static bool stop_first;
+  stop_first = GetParam();
+  run_balanced([] {
+    fired.clear();
+    static size_t at_free;
+    runtime_test::Worker owner("Owner", [] {
+      VunoTimer *timer = vuno_timer_alloc(record, VunoTimerTypePeriodic, nullptr);
+      vuno_timer_start(timer, 10);
+      vuno_delay_tick(25);
+      if (stop_first) vuno_timer_stop(timer);
+      vuno_timer_free(timer);
+      at_free = fired.size();
+      // The freed block is taken again at once and filled.
+      void *reused = memmgr_malloc(sizeof(StaticTimer_t) + 8);
+      memset(reused, 0xA5, sizeof(StaticTimer_t) + 8);
+      vuno_delay_tick(100);
+      memmgr_free(reused);
+    }, VunoThreadPriorityIsr);
+    owner.start();
+    owner.join();
+    EXPECT_EQ(at_free, 2u);
+    EXPECT_EQ(fired.size(), at_free);
+  });
+}
 
 // The stop is posted at the tick of the expiry, by a thread above the timer
 // service: the service task handles the expiry before it reads the stop, so

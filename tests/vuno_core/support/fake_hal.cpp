@@ -16,6 +16,8 @@ int heap_track_mode = VunoHalMemoryHeapTrackModeNone;
 bool crash_reboots = false;
 bool crash_called = false;
 std::string fault;
+uint32_t flash_base = 0;
+uint32_t flash_free_end = 0;
 
 }  // namespace
 
@@ -30,12 +32,18 @@ void reset_settings() {
   for (const char *&name : interrupt_names) name = nullptr;
   heap_track_mode = VunoHalMemoryHeapTrackModeNone;
   crash_reboots = false;
+  flash_base = 0;
+  flash_free_end = 0;
 }
 
 uintptr_t heap_region_start() { return reinterpret_cast<uintptr_t>(heap_region.start); }
 void set_interrupt_name(uint8_t exception_number, const char *name) { interrupt_names[exception_number] = name; }
 void set_heap_track_mode(int mode) { heap_track_mode = mode; }
 void set_crash_reboots(bool reboot) { crash_reboots = reboot; }
+void set_flash_range(uint32_t base, uint32_t free_end) {
+  flash_base = base;
+  flash_free_end = free_end;
+}
 std::string fault_data() { return fault; }
 bool crash_handler_called() { return crash_called; }
 
@@ -66,8 +74,8 @@ uint32_t vuno_hal_cpu_get_cycle_count(void) {
 }
 
 void vuno_hal_debug_enable(void) {}
-uint32_t vuno_hal_flash_get_base(void) { return 0; }
-uint32_t vuno_hal_flash_get_free_end_address(void) { return 0; }
+uint32_t vuno_hal_flash_get_base(void) { return flash_base; }
+uint32_t vuno_hal_flash_get_free_end_address(void) { return flash_free_end; }
 void vuno_hal_nvm_set_fault_data(const char *data) { fault = data; }
 void vuno_hal_power_reset(void) {
   vcore_halt("power reset");
