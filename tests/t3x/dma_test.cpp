@@ -1,7 +1,12 @@
 // uDMA descriptors: control words and end addresses.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
+#include "cm4.h"
 #include "hal_fixture.h"
+#include "vcore.h"
 #include "siwx917_regs.h"
 #include "vuno_hal/dma.h"
 
@@ -58,5 +63,52 @@ TEST(HalDma, NullTransferIsFatal) {
   EXPECT_TRUE(out.result.halted);
   EXPECT_EQ(out.result.halt_reason, "vuno_check failed");
 }
+
+// The early set-up enables the done interrupt (line 33) at hardware
+// priority 10, under the kernel's masking level so that its callbacks may
+// signal threads.
+TEST(HalDma, TheDoneInterruptIsEnabledAtPriority10) {
+  static uint8_t priority;
+  static bool enabled;
+  auto out = hal_test::run([] {
+    priority = mmio_read8(CM4_NVIC_IPR(33));
+    enabled = vcore_irq_is_enabled(33);
+  });
+  EXPECT_FALSE(out.result.halted) << out.result.halt_reason;
+  EXPECT_TRUE(enabled);
+  EXPECT_EQ(priority >> (8 - CM4_NVIC_PRIO_BITS), 10u);
+}
+
+// The second uDMA controller (line 10) and the general-purpose DMA (line
+// 31) are not used: an interrupt from either stops the system.
+struct UnusedLineCase {
+  const char *name;
+  unsigned line;
+  const char *isr_name;
+};
+void PrintTo(const UnusedLineCase &c, std::ostream *os) { *os << c.name; }
+
+class HalDmaUnusedLine : public ::testing::TestWithParam<UnusedLineCase> {};
+
+TEST_P(HalDmaUnusedLine, StopsWithFatalError) {
+  static unsigned line;
+  line = GetParam().line;
+  auto out = hal_test::run([] {
+    cm4_nvic_enable(line);
+    vcore_irq_set_pending(line);
+    cm4_dsb();
+  });
+  EXPECT_TRUE(out.result.halted);
+  EXPECT_EQ(out.result.halt_reason, "Fatal Error");
+  EXPECT_NE(out.log.find(std::string("[CRASH][ISR ") + GetParam().isr_name + "] Fatal Error"), std::string::npos)
+      << out.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, HalDmaUnusedLine,
+                         ::testing::Values(UnusedLineCase{"SecondUdma", 10, "UDMA1"},
+                                           UnusedLineCase{"GeneralPurposeDma", 31, "GPDMA"}),
+                         [](const ::testing::TestParamInfo<UnusedLineCase> &info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

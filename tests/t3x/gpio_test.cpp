@@ -109,6 +109,8 @@ TEST(HalGpio, AUulpPinWithAPullIsFatal) {
 TEST(HalGpio, ANullCallbackIsFatal) {
   auto out = hal_test::run([] { vuno_hal_gpio_add_int_callback(&gpio_sw_ok, GpioConditionFall, nullptr, nullptr); });
   EXPECT_TRUE(out.result.halted);
+  EXPECT_EQ(out.result.halt_reason, "vuno_check failed");
+  EXPECT_NE(out.log.find("[CRASH][TestMain] vuno_check failed"), std::string::npos) << out.log;
 }
 
 TEST(HalGpio, GroupInterruptsAreNotImplemented) {

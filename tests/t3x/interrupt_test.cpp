@@ -8,6 +8,7 @@
 #include "hal_fixture.h"
 #include "vcore.h"
 #include "vuno/hal_calls.h"
+#include "vuno/log.h"
 #include "vuno_hal/interrupt.h"
 
 namespace {
@@ -81,9 +82,15 @@ TEST(HalInterrupt, TimedDispatchCallsTheRoutineWithItsContext) {
 TEST(HalInterrupt, ASecondRoutineOnATakenSlotIsFatal) {
   auto out = hal_test::run([] {
     vuno_hal_interrupt_set_isr(VunoHalInterruptIdTimer1, [](void *) {}, nullptr);
+    VUNO_LOG_I("Test", "first taken");
     vuno_hal_interrupt_set_isr(VunoHalInterruptIdTimer1, [](void *) {}, nullptr);
   });
   EXPECT_TRUE(out.result.halted);
+  EXPECT_EQ(out.result.halt_reason, "vuno_check failed");
+  // The first registration went through; the second one stopped the task.
+  const size_t first = out.log.find("first taken");
+  ASSERT_NE(first, std::string::npos) << out.log;
+  EXPECT_NE(out.log.find("[CRASH][TestMain] vuno_check failed", first), std::string::npos) << out.log;
 }
 
 TEST(HalInterrupt, AnInterruptOnAnEmptySlotIsFatal) {
@@ -99,6 +106,8 @@ TEST(HalInterrupt, AnInterruptOnAnEmptySlotIsFatal) {
 TEST(HalInterrupt, AnIndexAboveFourIsFatal) {
   auto out = hal_test::run([] { vuno_hal_interrupt_set_isr(VunoHalInterruptIdMax, [](void *) {}, nullptr); });
   EXPECT_TRUE(out.result.halted);
+  EXPECT_EQ(out.result.halt_reason, "vuno_check failed");
+  EXPECT_NE(out.log.find("[CRASH][TestMain] vuno_check failed"), std::string::npos) << out.log;
 }
 
 TEST(HalInterrupt, InitSetsTheKernelExceptionsAndEnablesTheFaults) {
