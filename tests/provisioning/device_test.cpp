@@ -23,8 +23,12 @@ using crypto_test::Bytes;
 class ProvisionedDevice : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = ::testing::TempDir() + "provisioned-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(dir_);
+    // A folder of this run's own: other builds of the suite may run the
+    // same case at the same time on this machine.
+    std::string pattern = ::testing::TempDir() + "provisioned-" +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
     std::filesystem::create_directories(dir_ + "/pki");
     image_ = dir_ + "/chip-flash.bin";
     std::string error;
