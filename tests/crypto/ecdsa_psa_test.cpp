@@ -1,6 +1,7 @@
 // ECDSA through the NWP's engine, public keys and certificate requests
 // through PSA, and a request checked by OpenSSL.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -232,7 +233,7 @@ TEST(CryptoCsr, ARequestVerifiesWithOpenssl) {
   EXPECT_NE(out.log.find("CSR DER generated successfully\r\n"), std::string::npos);
   ASSERT_FALSE(der.empty());
 
-  const std::string path = ::testing::TempDir() + "crypto_csr_test.der";
+  const std::string path = ::testing::TempDir() + "crypto_csr_test_" + std::to_string(::getpid()) + ".der";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(der.data()), der.size());
   std::string output;
   EXPECT_EQ(run_command("openssl req -inform DER -in " + path + " -verify -noout -subject", &output), 0) << output;

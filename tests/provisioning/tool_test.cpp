@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -26,7 +27,7 @@ Result run(const std::string &arguments) {
 }
 
 TEST(ProvisionTool, WritesAFullSizeImageAndSaysWhere) {
-  const std::string image = ::testing::TempDir() + "provision-tool.bin";
+  const std::string image = ::testing::TempDir() + "provision-tool-" + std::to_string(::getpid()) + ".bin";
   std::filesystem::remove(image);
   const Result result = run("--image " + image + " --serial SN-42");
   EXPECT_EQ(result.status, 0) << result.output;
