@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "chip_flash.h"
@@ -147,7 +150,7 @@ TEST(NorFlash, PowerCutDuringAnEraseTearsTheSector) {
 
 TEST(NorFlash, ImageFileKeepsTheContentsForTheNextProcess) {
   TempDir dir;
-  const std::string path = dir.file("state/flash.bin");  // the folder is created
+  const std::string path = dir.file("flash.bin");
   const uint8_t data[4] = {0x12, 0x34, 0x56, 0x78};
   std::string error;
   {
@@ -178,6 +181,47 @@ TEST(NorFlash, ImageOfAnotherSizeIsRefusedAndLeftAlone) {
   EXPECT_NE(error.find("holds 17 bytes"), std::string::npos) << error;
   EXPECT_EQ(std::filesystem::file_size(path), 17u);
 }
+
+// Only a path with nothing at it becomes a new, erased device; what is
+// already there must be a whole image, and a missing folder is not made.
+struct RefusedImageCase {
+  const char *name;
+  std::function<std::string(TempDir &)> prepare;  // gives the path
+  const char *message;
+};
+void PrintTo(const RefusedImageCase &c, std::ostream *os) { *os << c.name; }
+
+class NorFlashRefusedImage : public ::testing::TestWithParam<RefusedImageCase> {};
+
+TEST_P(NorFlashRefusedImage, IsNotTakenForANewDevice) {
+  TempDir dir;
+  const std::string path = GetParam().prepare(dir);
+  std::string error;
+  EXPECT_EQ(NorFlash::open(kSmall, path, &error), nullptr);
+  EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, NorFlashRefusedImage,
+    ::testing::Values(
+        RefusedImageCase{"EmptyFile",
+                         [](TempDir &dir) {
+                           const std::string path = dir.file("empty.bin");
+                           std::ofstream{path};
+                           return path;
+                         },
+                         "holds 0 bytes"},
+        RefusedImageCase{"DevNull", [](TempDir &) { return std::string("/dev/null"); }, "is not a regular file"},
+        RefusedImageCase{"AFolder",
+                         [](TempDir &dir) {
+                           const std::string path = dir.file("folder");
+                           std::filesystem::create_directory(path);
+                           return path;
+                         },
+                         "Is a directory"},
+        RefusedImageCase{"MissingFolder", [](TempDir &dir) { return dir.file("missing/flash.bin"); },
+                         "No such file or directory"}),
+    [](const ::testing::TestParamInfo<RefusedImageCase> &info) { return std::string(info.param.name); });
 
 TEST(NorFlash, DefaultImagePathFollowsTheStateFolder) {
   setenv("XDG_STATE_HOME", "/tmp/state", 1);

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,19 +30,26 @@ std::string read_file(const std::string &path) {
   return out.str();
 }
 
-LauncherRun launch(const std::string &arguments) {
-  // One file per launch: test cases may run in parallel.
-  static int launches = 0;
-  const std::string console = ::testing::TempDir() + "vuno_boot_console_" + std::to_string(getpid()) + "_" +
-                              std::to_string(++launches) + ".txt";
+// A file name of this process's own: test cases and other builds of the
+// suite may run at the same time.
+std::string temp_name(const std::string &stem, const char *suffix) {
+  static int names = 0;
+  return ::testing::TempDir() + stem + "_" + std::to_string(getpid()) + "_" + std::to_string(++names) + suffix;
+}
+
+LauncherRun launch(const std::string &arguments, std::string *errors = nullptr) {
+  const std::string console = temp_name("vuno_boot_console", ".txt");
+  const std::string notes = temp_name("vuno_boot_stderr", ".txt");
   std::remove(console.c_str());
-  const std::string command =
-      std::string(VUNO_SIM_PATH) + " --no-control --flash memory --console file:" + console + " " + arguments + " </dev/null 2>/dev/null";
+  const std::string command = std::string(VUNO_SIM_PATH) + " --no-control --flash memory --console file:" + console +
+                              " " + arguments + " </dev/null 2>" + (errors != nullptr ? notes : "/dev/null");
   LauncherRun run;
   const int status = std::system(command.c_str());
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.console = read_file(console);
   std::remove(console.c_str());
+  if (errors != nullptr) *errors = read_file(notes);
+  std::remove(notes.c_str());
   return run;
 }
 
@@ -163,5 +172,48 @@ TEST(LauncherBoot, BadOptionsFailTheLauncher) {
     EXPECT_EQ(launch(arguments).exit_code, 2) << arguments;
   }
 }
+
+// Every path is checked before the run starts, with a message that names
+// the path; nothing runs and no folder is made.
+struct BadPathCase {
+  const char *name;
+  std::string (*arguments)(const std::string &folder);
+  const char *message;
+};
+void PrintTo(const BadPathCase &c, std::ostream *os) { *os << c.name; }
+
+class LauncherBadPath : public ::testing::TestWithParam<BadPathCase> {};
+
+TEST_P(LauncherBadPath, IsReportedBeforeTheRun) {
+  std::string pattern = ::testing::TempDir() + "vuno_boot_paths_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::string folder = pattern;
+  { std::ofstream(folder + "/empty.bin"); }
+  std::string errors;
+  const LauncherRun run = launch("--time fast --run-for 50 " + GetParam().arguments(folder), &errors);
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_NE(errors.find(GetParam().message), std::string::npos) << errors;
+  EXPECT_EQ(run.console, "");
+  EXPECT_FALSE(std::filesystem::exists(folder + "/missing"));
+  std::filesystem::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, LauncherBadPath,
+    ::testing::Values(
+        BadPathCase{"TraceInAMissingFolder",
+                    [](const std::string &folder) { return "--trace " + folder + "/missing/trace.txt"; },
+                    "cannot write the trace to "},
+        BadPathCase{"FlashInAMissingFolder",
+                    [](const std::string &folder) { return "--flash " + folder + "/missing/flash.bin"; },
+                    "/missing does not exist"},
+        BadPathCase{"FlashOnDevNull", [](const std::string &) { return std::string("--flash /dev/null"); },
+                    "is not a regular file"},
+        BadPathCase{"AnEmptyFlashFile", [](const std::string &folder) { return "--flash " + folder + "/empty.bin"; },
+                    "holds 0 bytes"},
+        BadPathCase{"ConsoleInAMissingFolder",
+                    [](const std::string &folder) { return "--console file:" + folder + "/missing/console.txt"; },
+                    "cannot open the console"}),
+    [](const ::testing::TestParamInfo<BadPathCase> &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -39,16 +42,33 @@ void reset_handler(void *) {
 
 void end_run(void *) { vcore_finish(launcher::kExitRunEnded); }
 
-bool write_trace(const std::string &path) {
-  std::ofstream out(path);
-  if (!out) return false;
+bool write_trace(std::ofstream &out) {
   uint32_t count = 0;
   const vcore_trace_record *records = vcore_trace_records(&count);
   for (uint32_t n = 0; n < count; ++n) {
     out << records[n].time_ns << ' ' << records[n].kind << ' ' << records[n].a << ' ' << records[n].b << '\n';
   }
   out << "# records " << vcore_trace_count() << " hash " << std::hex << vcore_trace_hash() << '\n';
+  out.flush();
   return static_cast<bool>(out);
+}
+
+// A flash path given on the command line is used as it is: its folder must
+// exist (a typing error should not grow a tree of folders). The default
+// path is the launcher's own state folder, made on first use.
+bool prepare_flash_path(const launcher::Options &options, std::string *path, std::string *error) {
+  if (options.flash_path.empty()) {
+    *path = default_flash_image_path();
+    return create_default_flash_image_folder(error);
+  }
+  *path = options.flash_path;
+  const std::filesystem::path folder = std::filesystem::path(*path).parent_path();
+  std::error_code failed;
+  if (!folder.empty() && !std::filesystem::is_directory(folder, failed)) {
+    *error = "the folder " + folder.string() + " does not exist";
+    return false;
+  }
+  return true;
 }
 
 // Board commands from stdin, one a line; answers go to stderr.
@@ -116,7 +136,13 @@ int main(int argc, char **argv) {
   if (options.flash_in_memory) {
     flash = std::make_unique<NorFlash>(kChipFlashGeometry);
   } else {
-    const std::string path = options.flash_path.empty() ? default_flash_image_path() : options.flash_path;
+    std::string path;
+    if (!prepare_flash_path(options, &path, &error)) {
+      std::fprintf(stderr, "vuno-sim: cannot use the flash image %s: %s\n",
+                   (options.flash_path.empty() ? default_flash_image_path() : options.flash_path).c_str(),
+                   error.c_str());
+      return launcher::kExitLauncherFailed;
+    }
     if (access(path.c_str(), F_OK) != 0 && !provision_new_image(argv[0], path, &error)) {
       std::fprintf(stderr, "vuno-sim: cannot provision the flash image %s: %s\n", path.c_str(), error.c_str());
       return launcher::kExitLauncherFailed;
@@ -124,6 +150,17 @@ int main(int argc, char **argv) {
     flash = NorFlash::open(kChipFlashGeometry, path, &error);
     if (!flash) {
       std::fprintf(stderr, "vuno-sim: cannot open the flash image %s: %s\n", path.c_str(), error.c_str());
+      return launcher::kExitLauncherFailed;
+    }
+  }
+  // The trace file is opened now, so that a path that cannot be written is
+  // reported before the run, not after it.
+  std::ofstream trace;
+  if (!options.trace_path.empty()) {
+    trace.open(options.trace_path, std::ios::trunc);
+    if (!trace) {
+      std::fprintf(stderr, "vuno-sim: cannot write the trace to %s: %s\n", options.trace_path.c_str(),
+                   std::strerror(errno));
       return launcher::kExitLauncherFailed;
     }
   }
@@ -177,7 +214,7 @@ int main(int argc, char **argv) {
       const std::string note = std::string("vuno-sim: device halted: ") + vcore_halt_reason() + "\n";
       notes.put(note.data(), note.size());
     }
-    if (!options.trace_path.empty() && !write_trace(options.trace_path)) {
+    if (!options.trace_path.empty() && !write_trace(trace)) {
       const std::string note = "vuno-sim: cannot write the trace to " + options.trace_path + "\n";
       notes.put(note.data(), note.size());
       code = launcher::kExitLauncherFailed;

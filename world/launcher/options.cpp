@@ -1,17 +1,21 @@
 #include "options.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <cstdint>
 
 namespace launcher {
 namespace {
 
+// Decimal digits only: no sign, no spaces, no base prefix (strtoull would
+// read "010" as octal and " -1" as a wrapped 2^64 - 1).
 bool parse_number(const std::string &text, uint64_t *value) {
-  if (text.empty() || text[0] == '-') return false;
-  char *end = nullptr;
-  errno = 0;
-  const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-  if (errno != 0 || *end != '\0') return false;
+  if (text.empty()) return false;
+  uint64_t v = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (v > (UINT64_MAX - digit) / 10u) return false;
+    v = v * 10u + digit;
+  }
   *value = v;
   return true;
 }
@@ -21,8 +25,8 @@ bool parse_number(const std::string &text, uint64_t *value) {
 const char *usage() {
   return "usage: vuno-sim [options]\n"
          "  --time real|fast     virtual time follows the host clock (default) or runs as fast as it can\n"
-         "  --run-for MS         end the run after MS milliseconds of virtual time\n"
-         "  --seed N             seed of the chip's random-number generator (default 1)\n"
+         "  --run-for MS         end the run after MS milliseconds of virtual time (decimal)\n"
+         "  --seed N             seed of the chip's random-number generator, decimal (default 1)\n"
          "  --console terminal   the debug console on this terminal (default)\n"
          "  --console file:PATH  the debug console into a file\n"
          "  --console pty        the debug console on a new pseudo-terminal (its name goes to stderr)\n"
@@ -61,11 +65,11 @@ bool parse(const std::vector<std::string> &args, Options *options, std::string *
       if (!value(&v)) return false;
       if (!parse_number(v, &options->run_for_ms) || options->run_for_ms == 0 ||
           options->run_for_ms > UINT64_MAX / 1000000u) {
-        return *error = "--run-for takes a positive number of milliseconds", false;
+        return *error = "--run-for takes a positive decimal number of milliseconds", false;
       }
     } else if (arg == "--seed") {
       if (!value(&v)) return false;
-      if (!parse_number(v, &options->seed)) return *error = "--seed takes a number", false;
+      if (!parse_number(v, &options->seed)) return *error = "--seed takes a decimal number from 0 to 2^64 - 1", false;
     } else if (arg == "--console") {
       if (!value(&v)) return false;
       if (v == "terminal") {
@@ -80,6 +84,7 @@ bool parse(const std::vector<std::string> &args, Options *options, std::string *
       }
     } else if (arg == "--trace") {
       if (!value(&options->trace_path)) return false;
+      if (options->trace_path.empty()) return *error = "--trace takes a path", false;
     } else if (arg == "--flash") {
       if (!value(&v)) return false;
       if (v.empty()) return *error = "--flash takes a path or memory", false;

@@ -46,12 +46,15 @@ FlashImageFile::~FlashImageFile() { ::close(fd_); }
 
 std::unique_ptr<FlashImageFile> FlashImageFile::open(const std::string &path, uint32_t size,
                                                      uint8_t *contents, std::string *error) {
-  std::filesystem::path parent = std::filesystem::path(path).parent_path();
-  if (!parent.empty()) {
-    std::error_code ignored;
-    std::filesystem::create_directories(parent, ignored);
+  // Only a file this call creates starts erased; anything already at the
+  // path must be a whole image. An empty file or a device such as
+  // /dev/null would otherwise pass for a new device and lose every write.
+  bool created = true;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == EEXIST) {
+    created = false;
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   }
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
     *error = describe("cannot open flash image", path);
     return nullptr;
@@ -62,11 +65,16 @@ std::unique_ptr<FlashImageFile> FlashImageFile::open(const std::string &path, ui
     *error = describe("cannot stat flash image", path);
     return nullptr;
   }
-  if (info.st_size == 0) {
+  if (!S_ISREG(info.st_mode)) {
+    *error = "flash image " + path + " is not a regular file";
+    return nullptr;
+  }
+  if (created) {
     // A new device leaves the factory erased.
     std::memset(contents, 0xFF, size);
     if (!write_all(fd, 0, contents, size)) {
       *error = describe("cannot create flash image", path);
+      ::unlink(path.c_str());  // no partial image left behind
       return nullptr;
     }
     return file;
@@ -85,6 +93,18 @@ std::unique_ptr<FlashImageFile> FlashImageFile::open(const std::string &path, ui
 
 bool FlashImageFile::write(uint32_t offset, const uint8_t *data, uint32_t length) {
   return write_all(fd_, offset, data, length);
+}
+
+bool create_default_flash_image_folder(std::string *error) {
+  const std::filesystem::path folder = std::filesystem::path(default_flash_image_path()).parent_path();
+  if (folder.empty()) return true;
+  std::error_code failed;
+  std::filesystem::create_directories(folder, failed);
+  if (failed) {
+    *error = "cannot create " + folder.string() + ": " + failed.message();
+    return false;
+  }
+  return true;
 }
 
 std::string default_flash_image_path() {

@@ -15,9 +15,10 @@ class FlashImageFile {
   FlashImageFile(const FlashImageFile &) = delete;
   FlashImageFile &operator=(const FlashImageFile &) = delete;
 
-  // Opens the image at `path`, which must hold exactly `size` bytes, or
-  // creates it erased (0xFF) together with its parent folder. `contents`
-  // receives the image. Null with `error` set on failure.
+  // Opens the image at `path`, which must be a regular file of exactly
+  // `size` bytes, or creates it erased (0xFF) when nothing is there (its
+  // folder must exist). `contents` receives the image. Null with `error`
+  // set on failure.
   static std::unique_ptr<FlashImageFile> open(const std::string &path, uint32_t size,
                                               uint8_t *contents, std::string *error);
 
@@ -34,3 +35,6 @@ class FlashImageFile {
 // when XDG_STATE_HOME is not set (./vuno-sim-chip-flash.bin without HOME).
 // Thread-safe while nothing changes the environment; not interrupt-safe.
 std::string default_flash_image_path();
+// Creates the default image's folder (and its parents) if missing; false
+// with `error` set when that fails. Not thread-safe.
+bool create_default_flash_image_folder(std::string *error);
