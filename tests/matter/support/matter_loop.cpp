@@ -1,0 +1,58 @@
+#include "matter_loop.h"
+
+#include <gtest/gtest.h>
+
+#include "matter_fixture.h"
+#include "qvn/platform_manager_impl.h"
+#include "qvn/system_layer_impl.h"
+
+namespace matter_test {
+namespace {
+
+using chip::DeviceLayer::PlatformMgr;
+using chip::DeviceLayer::PlatformMgrImpl;
+
+Thread *loop = nullptr;
+Signal *started = nullptr;
+unsigned long start_result = 0;
+
+void loop_body() {
+  start_result = PlatformMgrImpl().GenericPlatformManagerImpl_Vuno::_InitChipStack().AsInteger();
+  if (start_result == 0) start_result = chip::System::SystemLayerImpl().Init().AsInteger();
+  started->give();
+  if (start_result == 0) PlatformMgr().RunEventLoop();
+}
+
+struct Work {
+  const std::function<void()> *function;
+  Signal *done;
+};
+
+void run_work(intptr_t arg) {
+  auto *work = reinterpret_cast<Work *>(arg);
+  (*work->function)();
+  work->done->give();
+}
+
+}  // namespace
+
+void start_loop() {
+  started = new Signal();
+  loop = new Thread("MatterSrv", loop_body, 8192);
+  loop->start();
+  started->take();
+  mark_heap();
+}
+
+unsigned long stack_start_result() { return start_result; }
+
+VunoThread *loop_thread() { return loop->get(); }
+
+void on_loop(const std::function<void()> &function) {
+  Signal done;
+  Work work{&function, &done};
+  ASSERT_EQ(PlatformMgr().ScheduleWork(run_work, reinterpret_cast<intptr_t>(&work)), CHIP_NO_ERROR);
+  done.take();
+}
+
+}  // namespace matter_test
