@@ -29,9 +29,15 @@ endfunction()
 
 # fw_firmware_library(name SOURCES... [PUBLIC_INCLUDE dir...] [LINK lib...])
 # defines a firmware library: target-clean flags and our warnings.
+# In the chip build (preset m4) every such library joins the build and its
+# size report, with the warnings as errors.
 function(fw_firmware_library name)
   _fw_library(${name} ${ARGN})
   fw_target_clean_flags(${name})
+  if(FW_TARGET_CHIP)
+    target_compile_options(${name} PRIVATE -Werror)
+    set_property(GLOBAL APPEND PROPERTY FW_FIRMWARE_LIBRARIES ${name})
+  endif()
 endfunction()
 
 # fw_host_library(name ...): simulation, platform stand-ins, host tools and

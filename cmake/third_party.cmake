@@ -42,6 +42,11 @@ target_include_directories(mbedtls PRIVATE "${MBEDTLS_DIR}/library")
 target_compile_definitions(mbedtls PUBLIC MBEDTLS_CONFIG_FILE="fw_mbedtls_config.h")
 fw_third_party_flags(mbedtls)
 
+# The chip build needs only the firmware's libraries.
+if(FW_TARGET_CHIP)
+  return()
+endif()
+
 # --- GoogleTest (Debian's googletest sources, compiled 32-bit here) -------
 set(FW_GOOGLETEST_DIR "/usr/src/googletest" CACHE PATH "GoogleTest sources")
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
