@@ -27,6 +27,12 @@ fw_chip_interface(wiseconnect platform/wiseconnect/include)
 fw_chip_interface(flash platform/flash/include)
 fw_chip_interface(nvm3 platform/nvm3/include)
 target_link_libraries(nvm3 INTERFACE flash)
+# The Matter SDK: one include folder per module.
+file(GLOB matter_sdk_includes LIST_DIRECTORIES true RELATIVE ${PROJECT_SOURCE_DIR}
+     ${PROJECT_SOURCE_DIR}/platform/matter_sdk/*/include)
+fw_chip_interface(matter_sdk ${matter_sdk_includes})
+# A new platform interface that firmware links gets its line here: the
+# platform folders themselves are not configured for the chip.
 
 foreach(folder lib targets applications)
   add_subdirectory(${folder})
