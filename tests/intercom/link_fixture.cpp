@@ -12,6 +12,7 @@
 #include "vuno/record.h"
 #include "vuno/thread.h"
 #include "vuno_hal/init.h"
+#include "world/board_control.h"
 #include "world_hostlink/host_line.h"
 
 namespace link_test {
@@ -82,6 +83,8 @@ struct RunState {
   HostOptions host_options;
   Outcome outcome;
   std::unique_ptr<vchip::siwx917::VirtualChip> chip;
+  std::unique_ptr<world::BoardControl> board;
+  std::unique_ptr<world::LightRecorder> light;
   std::unique_ptr<HostDriver> host;
 };
 RunState *state = nullptr;
@@ -124,13 +127,18 @@ Outcome run(const std::function<void()> &body, const HostOptions &host) {
   options.trace = false;
   options.setup = [&s] {
     s.chip = std::make_unique<vchip::siwx917::VirtualChip>(1);
+    s.board = std::make_unique<world::BoardControl>(s.chip->chip());
+    s.light = std::make_unique<world::LightRecorder>(*s.board);
     s.host = std::make_unique<HostDriver>(s.chip->chip().uart_line(Chip::kUsart0), s.chip->link(), s.host_options);
   };
   options.main = boot;
   s.outcome.result = device_test::run(options);
   s.outcome.events = std::move(s.host->events);
   s.outcome.bytes_to_device = s.host->bytes_to_device();
+  s.outcome.light = s.light->samples();
   s.host.reset();
+  s.light.reset();
+  s.board.reset();
   s.chip.reset();
   state = nullptr;
   return s.outcome;
@@ -146,6 +154,8 @@ Intercom *start_link() {
 void act(const std::function<void(Engine &, Time)> &action) { state->host->act(action); }
 const Engine &engine() { return state->host->engine(); }
 const std::vector<std::pair<Time, Event>> &events() { return state->host->events; }
+vchip::siwx917::Chip &chip() { return state->chip->chip(); }
+const world::LightRecorder &light() { return *state->light; }
 void set_cts(bool asserted) { state->chip->chip().uart_line(Chip::kUsart0).set_cts(asserted); }
 
 bool device_rts() { return state->chip->chip().uart_line(Chip::kUsart0).rts(); }

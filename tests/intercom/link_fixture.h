@@ -4,7 +4,9 @@
 //
 // The body runs as the task "TestMain" (priority 16) after the late hardware
 // initialisation; it starts the link with start_link(). Host actions from the
-// body go through act(), which carries their effects to the line.
+// body go through act(), which carries their effects to the line. The
+// board's inputs are reached through chip().board(), and the status light
+// is recorded from the start (light()).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,8 @@
 #include "device_test.h"
 #include "host_intercom/engine.h"
 #include "intercom.h"
+#include "vchip_siwx917/chip.h"
+#include "world/light_recorder.h"
 
 namespace link_test {
 
@@ -33,6 +37,7 @@ struct Outcome {
   std::string log;                                                           // everything the firmware logged
   std::vector<std::pair<host_intercom::Time, host_intercom::Event>> events;  // the host's
   uint64_t bytes_to_device = 0;                                              // what the host put on the line
+  std::vector<world::LightSample> light;                                     // every change of the status light
 };
 
 Outcome run(const std::function<void()> &body, const HostOptions &host = {});
@@ -48,6 +53,11 @@ void act(const std::function<void(host_intercom::Engine &, host_intercom::Time n
 // Inside a run: the host's engine (read-only use) and its events so far.
 const host_intercom::Engine &engine();
 const std::vector<std::pair<host_intercom::Time, host_intercom::Event>> &events();
+
+// Inside a run: the chip (its board drives the buttons, switch and knob) and
+// the recorder of its status light.
+vchip::siwx917::Chip &chip();
+const world::LightRecorder &light();
 
 // Inside a run, with no host attached: drives the device's CTS input.
 void set_cts(bool asserted);

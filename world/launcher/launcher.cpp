@@ -26,6 +26,7 @@
 #include "world/board_control.h"
 #include "world/byte_sink.h"
 #include "world/debug_console.h"
+#include "world/light_display.h"
 #include "world/fault_signals.h"
 
 extern "C" int vuno_chip_main(void);
@@ -176,9 +177,9 @@ int main(int argc, char **argv) {
     vchip::siwx917::VirtualChip chip(options.seed);
     console.attach(chip.chip().uart_line(vchip::siwx917::Chip::kUlpUart));
     world::BoardControl board(chip.chip());
-    board.set_light_listener([&notes](const world::BoardControl::Rgb &rgb) {
-      const std::string mark = world::light_mark(rgb) + "\n";
-      notes.put(mark.data(), mark.size());
+    world::LightDisplay light_display(board, [&notes](const std::string &mark) {
+      const std::string line = mark + "\n";
+      notes.put(line.data(), line.size());
     });
     // The far end of the host link.
     std::unique_ptr<world::hostlink::HostModel> host_model;

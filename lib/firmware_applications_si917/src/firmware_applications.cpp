@@ -1,17 +1,23 @@
 // The service and start-hook tables, in start order. Each service and hook
 // adds its row here when it lands.
 #include "firmware_applications/startup.h"
+#include "input.h"
 #include "intercom.h"
 #include "network.h"
 #include "nvm.h"
+#include "startup_dfu_hook.h"
+#include "status_lights.h"
 
 namespace {
 
 const TavorinInternalApplication services[] = {
     {intercom_srv, "IntercomSrv", "intercom", 2048},
+    {input_srv, "InputSrv", "input", 1024},
+    {status_lights_srv, "StatusLightsSrv", "status_lights", 1024},
 };
 
 const TavorinInternalOnStartHook on_system_start[] = {
+    {startup_dfu_hook_on_system_start, 1024},
     {network_on_system_start, 512},
     {nvm_on_system_start, 2560},
 };

@@ -44,7 +44,12 @@ BoardControl::BoardControl(vchip::siwx917::Chip &chip) : chip_(chip) {
       listener = listener_;
     }
     if (listener) listener(rgb);
+    for (const auto &observer : observers_) observer(rgb);
   });
+}
+
+void BoardControl::add_light_listener(std::function<void(const Rgb &)> listener) {
+  observers_.push_back(std::move(listener));
 }
 
 void BoardControl::post(std::function<void()> action) {

@@ -37,15 +37,20 @@ extern const GpioPin gpio_ulp_uart_rx;
 extern const GpioPin gpio_ulp_2;
 extern const GpioPin gpio_ulp_i_3;
 
+// The input devices, buttons and switch positions as the input service
+// reports them (one byte each in its events).
 typedef enum {
   InputDeviceButton = 0,
   InputDeviceSwitch = 1,
+  InputDeviceEncoder = 2,  // the knob; it has no row in the pin table
+  InputDeviceMAX = 3,
 } InputDevice;
 
 typedef enum {
   InputButtonOk = 0,
   InputButtonBack = 1,
   InputButtonStart = 2,
+  InputButtonMAX = 3,
 } InputButton;
 
 typedef enum {
@@ -54,6 +59,7 @@ typedef enum {
   InputSwitchPositionOff = 2,
   InputSwitchPositionApps = 3,
   InputSwitchPositionSettings = 4,
+  InputSwitchPositionMAX = 5,
 } InputSwitchPosition;
 
 // One input pin; all are active low (pressed or selected reads 0).

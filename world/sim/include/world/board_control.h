@@ -4,12 +4,13 @@
 //
 // The input calls and command() are thread-safe: they run on the
 // simulation's next point (vcore_inbox_post), from any host thread. light()
-// is thread-safe. The light listener runs in the simulation's context.
+// is thread-safe. The light listeners run in the simulation's context.
 #pragma once
 
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "vchip_siwx917/chip.h"
 
@@ -30,8 +31,13 @@ class BoardControl {
   // Positive: clockwise.
   void turn_knob(int detents);
   Rgb light() const;
-  // Called with every new colour of the light.
+  // Called with every new colour of the light (replaces the last one set).
   void set_light_listener(std::function<void(const Rgb &)> listener);
+  // Adds a listener beside the one set above (a recorder, a display).
+  // Before the run only; not thread-safe.
+  void add_light_listener(std::function<void(const Rgb &)> listener);
+
+  vchip::siwx917::Chip &chip() { return chip_; }
 
   // One command line: "press ok|back|start", "release ...", "switch
   // yaro|status|off|apps|settings", "knob N", "light", "help". Returns the
@@ -45,6 +51,7 @@ class BoardControl {
   mutable std::mutex mutex_;
   Rgb light_;
   std::function<void(const Rgb &)> listener_;
+  std::vector<std::function<void(const Rgb &)>> observers_;
 };
 
 // A coloured mark for a light colour: a 24-bit ANSI foreground colour around
