@@ -7,6 +7,7 @@
 #include "FreeRTOS.h"
 #include "link_fixture.h"
 #include "task.h"
+#include "thread_info.h"
 #include "vuno/semaphore.h"
 
 namespace {
@@ -67,6 +68,59 @@ TEST(IntercomReceive, FramesReachTheirChannelsCallbacksSeparatelyAndInOrder) {
   EXPECT_EQ(delivered[2].payload, (std::vector<uint8_t>{1, 2}));
   EXPECT_EQ(find(out.log, "[W]"), std::string::npos) << "a heartbeat from the host is not logged";
   EXPECT_EQ(heap_end, heap_up);
+}
+
+TEST(IntercomReceive, TheLinksThreadsHaveTheirNamesStacksAndPriority) {
+  static device_test::ThreadInfo rx, heartbeat;
+  auto out = link_test::run([] {
+    Intercom *intercom = open_recording({});
+    ASSERT_NE(intercom, nullptr);
+    rx = device_test::thread_info("IntercomRxSrv");
+    heartbeat = device_test::thread_info("IntercomHeartbeatSrv");
+  });
+  ASSERT_FALSE(out.result.halted) << out.result.halt_reason;
+  ASSERT_TRUE(rx.found);
+  ASSERT_TRUE(heartbeat.found);
+  // The list reads one word short of each stack: the kernel aligns its top.
+  EXPECT_EQ(rx.stack_size, 2048u - 4u);
+  EXPECT_EQ(heartbeat.stack_size, 768u - 4u);
+  EXPECT_EQ(rx.priority, 16u);
+  EXPECT_EQ(heartbeat.priority, 16u);
+}
+
+// A later error status (here the host stops taking frames: ErrorTimeout)
+// wakes the receive thread only to suspend it: the frame buffer still holds
+// the last frame, which must not reach its channel a second time.
+TEST(IntercomReceive, ALaterErrorStatusSuspendsTheReceiveThreadWithoutAStaleFrame) {
+  static device_test::ThreadInfo rx;
+  static size_t delivered_before_error;
+  static IntercomStatus settled;
+  delivered.clear();
+  link_test::HostOptions host;
+  host.announce = {IntercomChannelIdStatusLights};
+  auto out = link_test::run(
+      [] {
+        Intercom *intercom = open_recording({IntercomChannelIdStatusLights});
+        ASSERT_NE(intercom, nullptr);
+        host_send(IntercomChannelIdStatusLights, {4, 5, 6});
+        vTaskDelay(10);
+        delivered_before_error = delivered.size();
+        IntercomChannel *channel = intercom_channel_open(intercom, IntercomChannelIdStatusLights, record,
+                                                         tag(IntercomChannelIdStatusLights));
+        vTaskDelay(5);
+        link_test::act([](Engine &engine, Time now) { engine.hold_rts_off(true, now); });
+        const uint8_t data[8] = {};
+        (void)intercom_tx(channel, data, sizeof data, VunoWaitForever);
+        vTaskDelay(1100);
+        settled = link_test::status(intercom);
+        rx = device_test::thread_info("IntercomRxSrv");
+      },
+      host);
+  ASSERT_FALSE(out.result.halted) << out.result.halt_reason;
+  EXPECT_EQ(delivered_before_error, 1u);
+  EXPECT_EQ(settled, IntercomStatusErrorTimeout);
+  EXPECT_EQ(delivered.size(), 1u);
+  EXPECT_EQ(rx.state, "Suspended");
 }
 
 TEST(IntercomReceive, DataForAChannelWithoutCallbackIsDroppedWithAWarning) {

@@ -111,6 +111,30 @@ TEST(IntercomSyncFailure, CtsAlternatingEverySampleNeverCountsAsPresence) {
   EXPECT_NE(find(out.log, "No presence signal from the other side"), std::string::npos);
 }
 
+// The presence count never goes below 0: a line that stayed high (no
+// host) for most of the time and then goes low counts as present after 10
+// low samples, and synchronisation goes on to the handshake (which fails
+// here, with nobody to echo).
+TEST(IntercomSyncFailure, CtsLowAfterALongHighCountsFromZero) {
+  static IntercomStatus settled;
+  link_test::HostOptions host;
+  host.attached = false;
+  auto out = link_test::run(
+      [] {
+        vTaskPrioritySet(nullptr, 17);
+        Intercom *intercom = link_test::start_link();
+        link_test::set_cts(false);
+        vTaskDelay(1500);
+        link_test::set_cts(true);
+        settled = link_test::wait_until_settled(intercom);
+      },
+      host);
+  ASSERT_FALSE(out.result.halted) << out.result.halt_reason;
+  EXPECT_EQ(settled, IntercomStatusErrorSync);
+  EXPECT_EQ(find(out.log, "No presence signal from the other side"), std::string::npos) << out.log;
+  EXPECT_NE(find(out.log, "Handshake failure, possible version mismatch"), std::string::npos) << out.log;
+}
+
 TEST(IntercomSyncFailure, AnotherGitHashFailsTheHandshake) {
   static IntercomStatus settled;
   link_test::HostOptions host;

@@ -99,6 +99,9 @@ TEST(LwipSysArch, MutexAndMailboxCountsFollowUse) {
 
 TEST(LwipSysArch, ProtectionNestsInOneThread) {
   run_balanced([] {
+    // A fatal case run before in this process (a second init) may have
+    // left the previous run's mutex in the cell.
+    lwip_protect_mutex = nullptr;
     sys_init();
     EXPECT_EQ(sys_arch_protect(), 1);
     EXPECT_EQ(sys_arch_protect(), 1);

@@ -53,6 +53,7 @@ namespace {
 
 TEST(MessageQueue, CarriesMessagesInOrderAndNotifiesBothDirections) {
   run_balanced([] {
+    notified.clear();  // the record is shared by every case of the binary
     VunoMessageQueue *queue = vuno_message_queue_alloc(2, sizeof(uint32_t));
     VunoEventLoopLink *link = vuno_message_queue_event_loop_contract.get_link(queue);
     subscribe(link);

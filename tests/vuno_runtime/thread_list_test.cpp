@@ -123,6 +123,43 @@ TEST(ThreadList, RefreshFromTheKernelCopiesTextsThatOutliveTheThread) {
   });
 }
 
+// The refresh itself keeps the books: between two refreshes a thread that
+// did the work gets the load, and the loads of all tasks add up to the
+// whole run time.
+TEST(ThreadList, TheSecondRefreshGivesTheLoadToTheThreadThatRan) {
+  run_balanced([] {
+    static VunoThreadId worker_id;
+    // The worker waits to be told to work; a task's first refresh shows no
+    // load, so both refreshes see it.
+    VunoThread *worker = vuno_thread_alloc_ex("Worker", 2048, [](void *) -> int32_t {
+      worker_id = vuno_thread_get_current_id();
+      vuno_thread_flags_wait(2, VunoFlagWaitAny, VunoWaitForever);
+      volatile uint32_t sum = 0;
+      for (uint32_t i = 0; i < 2000000u; i++) sum = sum + i;
+      vuno_thread_flags_wait(1, VunoFlagWaitAny, VunoWaitForever);
+      return 0;
+    }, nullptr);
+    vuno_thread_set_priority(worker, VunoThreadPriorityHigh);
+    vuno_thread_start(worker);
+    VunoThreadList *list = vuno_thread_list_alloc();
+    ASSERT_TRUE(vuno_thread_enumerate(list));
+    // It preempts this task, works, and waits again: until the second
+    // refresh nothing else runs.
+    vuno_thread_flags_set(worker_id, 2);
+    ASSERT_TRUE(vuno_thread_enumerate(list));
+    float total = 0.0f;
+    for (size_t i = 0; i < vuno_thread_list_size(list); i++) total += vuno_thread_list_get_at(list, i)->cpu;
+    const VunoThreadListItem *item = find(list, "Worker");
+    ASSERT_NE(item, nullptr);
+    EXPECT_GT(item->cpu, 50.0f);
+    EXPECT_NEAR(total, 100.0f, 1.0f);
+    vuno_thread_flags_set(worker_id, 1);
+    vuno_thread_join(worker);
+    vuno_thread_free(worker);
+    vuno_thread_list_free(list);
+  });
+}
+
 struct FatalCase {
   const char *name;
   void (*misuse)();
