@@ -1,6 +1,9 @@
 // Start-up synchronisation: presence on CTS, then the git-hash handshake.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "FreeRTOS.h"
 #include "link_fixture.h"
 #include "task.h"
@@ -89,18 +92,35 @@ TEST(IntercomSyncFailure, NoHostGivesErrorSyncAfter2000ms) {
                             "[Intercom] \033[0mUnrecoverable error encountered. Suspending service..."});
 }
 
-TEST(IntercomSyncFailure, CtsAlternatingEverySampleNeverCountsAsPresence) {
+// The presence count: low CTS samples add one, high ones take one away,
+// never below 0. A level that alternates every sample never gets there; a
+// line that stayed high (no host) for most of the time and then goes low
+// counts from 0 and is present after 10 low samples, so synchronisation goes
+// on to the handshake (which fails here, with nobody to echo).
+struct PresenceCase {
+  const char *name;
+  bool (*asserted_at)(int ms);  // the CTS level the test drives each tick
+  const char *logged;
+  const char *not_logged;
+};
+void PrintTo(const PresenceCase &c, std::ostream *os) { *os << c.name; }
+
+class IntercomPresence : public ::testing::TestWithParam<PresenceCase> {};
+
+TEST_P(IntercomPresence, FollowsTheFlooredCount) {
+  static bool (*asserted_at)(int);
   static IntercomStatus settled;
+  asserted_at = GetParam().asserted_at;
   link_test::HostOptions host;
   host.attached = false;
   auto out = link_test::run(
       [] {
-        // Above the link's priority: each tick the level flips before the
+        // Above the link's priority: each tick the level changes before the
         // link samples it.
         vTaskPrioritySet(nullptr, 17);
         Intercom *intercom = link_test::start_link();
-        for (int i = 0; i < 2100; ++i) {
-          link_test::set_cts(i % 2 == 0);
+        for (int ms = 0; ms < 2100; ++ms) {
+          link_test::set_cts(asserted_at(ms));
           vTaskDelay(1);
         }
         settled = link_test::status(intercom);
@@ -108,32 +128,18 @@ TEST(IntercomSyncFailure, CtsAlternatingEverySampleNeverCountsAsPresence) {
       host);
   ASSERT_FALSE(out.result.halted) << out.result.halt_reason;
   EXPECT_EQ(settled, IntercomStatusErrorSync);
-  EXPECT_NE(find(out.log, "No presence signal from the other side"), std::string::npos);
+  EXPECT_NE(find(out.log, GetParam().logged), std::string::npos) << out.log;
+  EXPECT_EQ(find(out.log, GetParam().not_logged), std::string::npos) << out.log;
 }
 
-// The presence count never goes below 0: a line that stayed high (no
-// host) for most of the time and then goes low counts as present after 10
-// low samples, and synchronisation goes on to the handshake (which fails
-// here, with nobody to echo).
-TEST(IntercomSyncFailure, CtsLowAfterALongHighCountsFromZero) {
-  static IntercomStatus settled;
-  link_test::HostOptions host;
-  host.attached = false;
-  auto out = link_test::run(
-      [] {
-        vTaskPrioritySet(nullptr, 17);
-        Intercom *intercom = link_test::start_link();
-        link_test::set_cts(false);
-        vTaskDelay(1500);
-        link_test::set_cts(true);
-        settled = link_test::wait_until_settled(intercom);
-      },
-      host);
-  ASSERT_FALSE(out.result.halted) << out.result.halt_reason;
-  EXPECT_EQ(settled, IntercomStatusErrorSync);
-  EXPECT_EQ(find(out.log, "No presence signal from the other side"), std::string::npos) << out.log;
-  EXPECT_NE(find(out.log, "Handshake failure, possible version mismatch"), std::string::npos) << out.log;
-}
+INSTANTIATE_TEST_SUITE_P(
+    CtsPatterns, IntercomPresence,
+    ::testing::Values(PresenceCase{"AlternatingEverySampleNeverCounts", [](int ms) { return ms % 2 == 0; },
+                                   "No presence signal from the other side", "Handshake failure"},
+                      PresenceCase{"LowAfterALongHighCountsFromZero", [](int ms) { return ms >= 1500; },
+                                   "Handshake failure, possible version mismatch",
+                                   "No presence signal from the other side"}),
+    [](const ::testing::TestParamInfo<PresenceCase> &info) { return std::string(info.param.name); });
 
 TEST(IntercomSyncFailure, AnotherGitHashFailsTheHandshake) {
   static IntercomStatus settled;
