@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "matter_fixture.h"
+#include "FreeRTOS.h"
+#include "qvn/key_value_store_manager_impl.h"
 #include "qvn/platform_manager_impl.h"
+#include "task.h"
+#include "vuno/kernel.h"
 #include "qvn/system_layer_impl.h"
 
 namespace matter_test {
@@ -47,6 +51,19 @@ void start_loop() {
 unsigned long stack_start_result() { return start_result; }
 
 VunoThread *loop_thread() { return loop->get(); }
+
+unsigned long start_storage() {
+  const unsigned tasks = uxTaskGetNumberOfTasks();
+  static unsigned long result;
+  on_loop([] { result = chip::DeviceLayer::PersistedStorage::KeyValueStoreMgrImpl().Init().AsInteger(); });
+  if (result == 0) wait_for_task_count(tasks);
+  mark_heap();
+  return result;
+}
+
+void wait_for_task_count(unsigned count) {
+  while (uxTaskGetNumberOfTasks() > count) vuno_delay_tick(1);
+}
 
 void on_loop(const std::function<void()> &function) {
   Signal done;

@@ -17,6 +17,15 @@ void start_loop();
 unsigned long stack_start_result();
 VunoThread *loop_thread();
 
+// Runs the key-value store's Init on the loop thread (configuration store,
+// migrations, key map) and waits until its clean-up thread has ended, then
+// marks the heap. Returns Init's result.
+unsigned long start_storage();
+
+// Waits until the kernel has no more tasks than `count` (threads that end
+// are deleted by "Init" a little later).
+void wait_for_task_count(unsigned count);
+
 // Runs `function` on the loop thread as scheduled work and waits until it
 // has run.
 void on_loop(const std::function<void()> &function);
