@@ -1,12 +1,18 @@
 // intercom_host: be the host of a running simulated device over the world's
 // Unix-socket host-link endpoint; synchronise, announce channels and print
-// every event, one line each.
+// every event, one line each, input events as what they are.
 //
 //   intercom_host --socket PATH --hash GITHASH [--responder]
 //                 [--announce LIST] [--record-size CH=BYTES]...
+//                 [--command LINE]...
 //
-// LIST is comma-separated channels or ranges ("0-9", the default). Exits 0
-// when the peer closes the connection, 1 when the link fails, 2 on bad usage.
+// LIST is comma-separated channels or ranges ("0-9", the default). Commands
+// ("light blink ff0000") come from --command and from standard input, one a
+// line, and run in order once the link can carry them. Exits 0 when the
+// peer closes the connection, 1 when the link fails, 2 on bad usage.
+#include <poll.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +20,8 @@
 #include <system_error>
 #include <vector>
 
+#include "host_command.h"
+#include "host_intercom/clients/input.h"
 #include "host_intercom/engine.h"
 #include "host_intercom/unix_socket_link.h"
 
@@ -24,9 +32,40 @@ using namespace host_intercom;
 [[noreturn]] void usage() {
   std::fputs(
       "usage: intercom_host --socket PATH --hash GITHASH [--responder]\n"
-      "                     [--announce LIST] [--record-size CH=BYTES]...\n",
+      "                     [--announce LIST] [--record-size CH=BYTES]...\n"
+      "                     [--command LINE]...\n"
+      "commands (--command or standard input, one a line):\n",
       stderr);
+  size_t count = 0;
+  const host_tools::HostCommandKind *kinds = host_tools::host_command_kinds(&count);
+  for (size_t n = 0; n < count; ++n) std::fprintf(stderr, "  %s %s\n", kinds[n].name, kinds[n].usage);
   std::exit(2);
+}
+
+void say(const std::string &line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+// Whole lines from standard input, without waiting; false once it has
+// ended.
+bool read_stdin_lines(std::string *partial, host_tools::HostCommandRunner *runner) {
+  pollfd fd = {STDIN_FILENO, POLLIN, 0};
+  while (::poll(&fd, 1, 0) > 0) {
+    char buffer[256];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) {
+      if (!partial->empty()) runner->add(*partial);
+      partial->clear();
+      return false;
+    }
+    partial->append(buffer, static_cast<size_t>(n));
+    for (size_t end; (end = partial->find('\n')) != std::string::npos;) {
+      runner->add(partial->substr(0, end));
+      partial->erase(0, end + 1);
+    }
+  }
+  return true;
 }
 
 unsigned parse_number(const std::string& text, unsigned max) {
@@ -92,6 +131,8 @@ void print(const Event& e) {
   } else if (const auto* a = std::get_if<event::ChannelAnnounced>(&e)) {
     std::printf("device ready: %.*s\n", static_cast<int>(channel_name(a->channel).size()),
                 channel_name(a->channel).data());
+  } else if (const auto input = host_intercom::input::from_event(e)) {
+    std::printf("input: %s\n", host_intercom::input::describe(*input).c_str());
   } else if (const auto* f = std::get_if<event::FrameReceived>(&e)) {
     std::printf("frame ch %u (%zu bytes): %s\n", f->channel, f->payload.size(), hex_head(f->payload).c_str());
   } else if (const auto* r = std::get_if<event::RecordReceived>(&e)) {
@@ -116,6 +157,7 @@ int main(int argc, char** argv) {
   EngineConfig config;
   std::vector<uint8_t> announce = parse_channels("0-9");
   std::vector<std::pair<uint8_t, size_t>> record_sizes;
+  std::vector<std::string> commands;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -130,6 +172,8 @@ int main(int argc, char** argv) {
       config.variant = HandshakeVariant::Responder;
     } else if (arg == "--announce") {
       announce = parse_channels(value());
+    } else if (arg == "--command") {
+      commands.push_back(value());
     } else if (arg == "--record-size") {
       const std::string v = value();
       const size_t eq = v.find('=');
@@ -145,9 +189,23 @@ int main(int argc, char** argv) {
   Engine engine(config);
   for (uint8_t ch : announce) engine.announce(ch);
   for (auto [ch, size] : record_sizes) engine.records().set_record_size(ch, size);
+  host_tools::HostCommandRunner runner(say);
+  for (const std::string &line : commands) runner.add(line);
+  std::string partial;
+  bool stdin_open = true;
   try {
     UnixSocketLink link(socket_path);
-    run_over_socket(engine, link, print, [] { return true; });
+    run_over_socket(
+        engine, link,
+        [&runner](const Event &e) {
+          print(e);
+          runner.on_event(e);
+        },
+        [&] {
+          if (stdin_open) stdin_open = read_stdin_lines(&partial, &runner);
+          runner.step(engine);
+          return true;
+        });
   } catch (const std::system_error& err) {
     std::fprintf(stderr, "intercom_host: %s\n", err.what());
     return 1;

@@ -1,7 +1,8 @@
 // The in-world host against a scripted device on USART0, on a hand-driven
 // clock: it synchronises in both handshake variants, announces channels 0 to
-// 9, reports what the device sends, sends through act(), and reports a
-// device that has stopped once its heartbeat is 7 s overdue.
+// 9, reports what the device sends (input events as what they are), sends
+// through act(), sets the status light once the device opened channel 3, and
+// reports a device that has stopped once its heartbeat is 7 s overdue.
 #include "world_hostlink/host_model.h"
 
 #include <gtest/gtest.h>
@@ -35,10 +36,11 @@ struct FreshBus {
 
 class HostModelTest : public ::testing::TestWithParam<HandshakeVariant> {
  protected:
-  HostModelTest() {
+  explicit HostModelTest(std::vector<uint8_t> light_at_sync = {}) {
     HostModelOptions options;
     options.control_string = kHash;
     options.variant = GetParam();
+    options.light_at_sync = std::move(light_at_sync);
     options.report = [this](Time at, const std::string &text) { reports.emplace_back(at, text); };
     host.emplace(chip.uart_line(Chip::kUsart0), core, std::move(options));
   }
@@ -138,6 +140,46 @@ TEST_P(HostModelTest, AStoppedDeviceIsReportedWhenItsHeartbeatIsOverdue) {
   ASSERT_TRUE(failed);
   EXPECT_EQ(*failed - *synced, std::chrono::milliseconds(7000));
 }
+
+TEST_P(HostModelTest, InputEventsAreReportedAsWhatTheyAre) {
+  bring_up();
+  send_frame(host_intercom::kMetaChannel, {0, 0});
+  send_frame(0, {0, 0, 1, 0});
+  send_frame(0, {2, 0, 0xFC, 0xFF});
+  send_frame(0, {1, 0, 3, 0});
+  send_frame(0, {7, 0, 0, 0});  // not an input record: shown as a frame
+  EXPECT_TRUE(reported("input: button Back press"));
+  EXPECT_TRUE(reported("input: knob -4"));
+  EXPECT_TRUE(reported("input: switch Apps"));
+  EXPECT_TRUE(reported("frame ch 0 (4 bytes): 07 00 00 00"));
+}
+
+class HostModelLightTest : public HostModelTest {
+ protected:
+  HostModelLightTest() : HostModelTest({0, 1, 0x00, 0xFF, 0x00, 0xFF}) {}
+};
+
+TEST_P(HostModelLightTest, SetsTheStatusLightOnceTheDeviceOpensChannel3) {
+  bring_up();
+  send_frame(host_intercom::kMetaChannel, {0, 0});
+  send_frame(host_intercom::kMetaChannel, {0, 3});
+  const Frame frame = receive_frame();
+  const host_intercom::ParsedFrame parsed = host_intercom::parse_frame(frame);
+  ASSERT_EQ(parsed.error, host_intercom::FrameError::None);
+  EXPECT_EQ(parsed.view.channel, 3u);
+  EXPECT_EQ(std::vector<uint8_t>(parsed.view.payload.begin(), parsed.view.payload.end()),
+            (std::vector<uint8_t>{0, 1, 0x00, 0xFF, 0x00, 0xFF}));
+  // Once: a second announcement sends nothing more.
+  send_frame(host_intercom::kMetaChannel, {0, 3});
+  core.advance_by(5000000);
+  EXPECT_EQ(host->engine().stats().frames_queued, 11u) << "ten announcements and one light command";
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, HostModelLightTest,
+                         ::testing::Values(HandshakeVariant::Symmetric, HandshakeVariant::Responder),
+                         [](const ::testing::TestParamInfo<HandshakeVariant> &info) {
+                           return info.param == HandshakeVariant::Symmetric ? "Symmetric" : "Responder";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Variants, HostModelTest,
                          ::testing::Values(HandshakeVariant::Symmetric, HandshakeVariant::Responder),

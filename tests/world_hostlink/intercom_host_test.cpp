@@ -1,7 +1,8 @@
 // The socket endpoint with the host program itself (host/tools/intercom_host)
 // as the device's host: a scripted device waits for presence, runs the
-// handshake, takes the ten announcements and talks on channel 3; the program
-// reports it and exits when the endpoint closes. Bounded throughout.
+// handshake, takes the ten announcements, talks on channels 3 and 0 and
+// takes the light command the program was given; the program reports it
+// all and exits when the endpoint closes. Bounded throughout.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -35,6 +36,8 @@ constexpr uint64_t kLimitNs = 10000000000ull;
 struct Script {
   bool ok = false;
   host_intercom::Frame frame{};
+  uint8_t command_channel = 0xFF;
+  std::vector<uint8_t> command;
 
   static bool wait(const UsartDevice &device, bool (UsartDevice::*done)() const, uint64_t limit) {
     while (!(device.*done)()) {
@@ -61,11 +64,20 @@ struct Script {
       ok = wait(device, &UsartDevice::rx_done, limit);
     }
     for (auto [channel, payload] : {std::pair<uint8_t, std::vector<uint8_t>>{host_intercom::kMetaChannel, {0, 3}},
-                                    std::pair<uint8_t, std::vector<uint8_t>>{3, {1, 2, 3}}}) {
+                                    std::pair<uint8_t, std::vector<uint8_t>>{3, {1, 2, 3}},
+                                    std::pair<uint8_t, std::vector<uint8_t>>{0, {0, 0, 2, 1}}}) {
       if (!ok) break;
       host_intercom::build_frame(self->frame, channel, payload);
       device.dma_send(self->frame.data(), self->frame.size());
       ok = wait(device, &UsartDevice::tx_done, limit) && wait(device, &UsartDevice::tx_empty, limit);
+    }
+    // The program's --command, sent once channel 3 was announced.
+    if (ok) {
+      device.dma_receive(self->frame.data(), self->frame.size());
+      ok = wait(device, &UsartDevice::rx_done, limit);
+      const host_intercom::ParsedFrame command = host_intercom::parse_frame(self->frame);
+      self->command.assign(command.view.payload.begin(), command.view.payload.end());
+      self->command_channel = command.view.channel;
     }
     const uint64_t settle = vcore_now_ns() + 2000000;  // the last bytes reach the program
     while (vcore_now_ns() < settle) (void)device.rx_available();
@@ -90,7 +102,8 @@ TEST(IntercomHostTest, TheHostProgramSynchronisesAndReportsOverTheSocket) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const char *argv[] = {INTERCOM_HOST_PATH, "--socket", path.c_str(), "--hash", kHash, nullptr};
+    const char *argv[] = {INTERCOM_HOST_PATH, "--socket", path.c_str(), "--hash", kHash,
+                          "--command", "light blink ff0000", nullptr};
     ASSERT_EQ(posix_spawn(&pid, INTERCOM_HOST_PATH, &actions, nullptr, const_cast<char **>(argv), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
 
@@ -117,6 +130,10 @@ TEST(IntercomHostTest, TheHostProgramSynchronisesAndReportsOverTheSocket) {
   EXPECT_NE(text.str().find("synchronised\n"), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("device ready: StatusLights\n"), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("frame ch 3 (3 bytes): 01 02 03 \n"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("input: button Start release\n"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("light: sent blink ff0000\n"), std::string::npos) << text.str();
+  EXPECT_EQ(script.command_channel, 3u);
+  EXPECT_EQ(script.command, (std::vector<uint8_t>{0, 4, 0x00, 0x00, 0xFF, 0xFF}));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "nwp_sim.h"
 #include "options.h"
 #include "vchip_siwx917/virtual_chip.h"
+#include "host_intercom/clients/status_lights.h"
 #include "world_hostlink/host_model.h"
 #include "world_hostlink/socket_endpoint.h"
 #include "vcore.h"
@@ -186,6 +187,10 @@ int main(int argc, char **argv) {
     std::unique_ptr<world::hostlink::SocketEndpoint> host_socket;
     if (options.host == launcher::Options::Host::Model) {
       world::hostlink::HostModelOptions host_options;
+      // A green light once the host is there.
+      const auto green = host_intercom::status_lights::run_preset(host_intercom::status_lights::Preset::StaticColor,
+                                                                  {0x00, 0xFF, 0x00});
+      host_options.light_at_sync.assign(green.begin(), green.end());
       host_options.report = [&notes](host_intercom::Time, const std::string &line) {
         const std::string note = "host: " + line + "\n";
         notes.put(note.data(), note.size());

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <utility>
 
+#include "host_intercom/clients/input.h"
+#include "host_intercom/clients/status_lights.h"
+
 namespace world::hostlink {
 namespace {
 
@@ -62,6 +65,7 @@ std::string describe(const Event &e) {
   if (const auto *a = std::get_if<event::ChannelAnnounced>(&e)) {
     return "device ready: " + std::string(channel_name(a->channel));
   }
+  if (const auto input = input::from_event(e)) return "input: " + input::describe(*input);
   if (const auto *f = std::get_if<event::FrameReceived>(&e)) {
     return format("frame ch %u (%zu bytes): ", f->channel, f->payload.size()) + hex_head(f->payload);
   }
@@ -82,6 +86,7 @@ std::string describe(const Event &e) {
 
 HostModel::HostModel(vchip::siwx917::UartLine &line, vchip::siwx917::CoreLink &core, HostModelOptions options)
     : options_(std::move(options)),
+      core_(core),
       engine_(engine_config(options_)),
       host_(engine_, [this](const Event &e, Time at) { on_event(e, at); }),
       line_(line, core, host_) {
@@ -97,6 +102,15 @@ void HostModel::act(const std::function<void(Engine &, Time)> &action) {
 
 void HostModel::on_event(const Event &e, Time at) {
   if (options_.events) options_.events(e, at);
+  const auto *announced = std::get_if<event::ChannelAnnounced>(&e);
+  if (announced && announced->channel == status_lights::kChannel && !options_.light_at_sync.empty() &&
+      !light_sent_) {
+    light_sent_ = true;
+    // Not from inside the engine's event hand-out: at the next instant.
+    core_.schedule_at(core_.now_ns(), [this] {
+      act([this](Engine &engine, Time) { engine.send(status_lights::kChannel, options_.light_at_sync); });
+    });
+  }
   if (!options_.report) return;
   if (std::holds_alternative<event::HeartbeatSeen>(e) && !options_.report_heartbeats) return;
   std::string text = describe(e);

@@ -14,7 +14,7 @@ void LightDisplay::changed(const BoardControl::Rgb &rgb) {
   if (pending_) return;
   pending_ = true;
   const uint64_t now = vcore_now_ns();
-  const uint64_t due = shown_ ? std::max(now + kSettleNs, shown_at_ns_ + kMinGapNs) : now + kSettleNs;
+  const uint64_t due = shown_.empty() ? now + kSettleNs : std::max(now + kSettleNs, shown_at_ns_ + kMinGapNs);
   vcore_event_at(due, on_timer, this);
 }
 
@@ -22,10 +22,12 @@ void LightDisplay::on_timer(void *context) { static_cast<LightDisplay *>(context
 
 void LightDisplay::show_latest() {
   pending_ = false;
-  if (shown_ && *shown_ == latest_) return;
-  shown_ = latest_;
+  // Colours that look the same as the last mark are not shown again.
+  std::string mark = light_mark(latest_);
+  if (mark == shown_) return;
+  shown_ = std::move(mark);
   shown_at_ns_ = vcore_now_ns();
-  show_(light_mark(latest_));
+  show_(shown_);
 }
 
 }  // namespace world

@@ -1,7 +1,8 @@
 // The in-world host: the host side's protocol engine behind the USART0 line,
 // stepping in virtual time. By default it synchronises with the firmware's
 // git hash, announces every channel 0 to 9 and reports every event, one
-// line of text each, to the caller's sink.
+// line of text each, to the caller's sink (input events as what they are);
+// it can set a status-light preset once the device's channel is open.
 //
 // All calls: not thread-safe, interrupt-safe. Call them only from the
 // simulation's running context or from the host thread while no run is in
@@ -30,6 +31,9 @@ struct HostModelOptions {
   // device sends one every 5 s.
   std::function<void(host_intercom::Time at, const std::string &line)> report;
   bool report_heartbeats = false;
+  // Sent on channel 3 once the device has opened it (empty: nothing), so
+  // the status light shows that the host is there.
+  std::vector<uint8_t> light_at_sync;
   // Every event as it is, before report.
   std::function<void(const host_intercom::Event &event, host_intercom::Time at)> events;
 };
@@ -54,6 +58,8 @@ class HostModel {
   void on_event(const host_intercom::Event &event, host_intercom::Time at);
 
   HostModelOptions options_;
+  vchip::siwx917::CoreLink &core_;
+  bool light_sent_ = false;
   host_intercom::Engine engine_;
   host_intercom::EngineVirtualHost host_;
   HostLine line_;
@@ -64,7 +70,8 @@ class HostModel {
 std::unique_ptr<HostModel> attach_host_model(vchip::siwx917::VirtualChip &chip, HostModelOptions options = {});
 
 // One line of text for an event ("synchronised", "device ready: Wifi",
-// "frame ch 3 (6 bytes): 01 02 ..."); empty for the host's own RTS changes.
+// "input: button Ok press", "frame ch 3 (6 bytes): 01 02 ..."); empty for
+// the host's own RTS changes.
 // Thread-safe.
 std::string describe(const host_intercom::Event &event);
 

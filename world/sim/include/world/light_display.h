@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "vcore.h"
@@ -34,7 +33,7 @@ class LightDisplay {
 
   std::function<void(const std::string &)> show_;
   BoardControl::Rgb latest_;
-  std::optional<BoardControl::Rgb> shown_;
+  std::string shown_;  // the last mark shown; empty before the first
   uint64_t shown_at_ns_ = 0;
   bool pending_ = false;
 };
