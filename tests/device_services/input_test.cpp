@@ -429,3 +429,16 @@ TEST(Input, AFullQueueDropsAndCountsEventsAndRecoversWhenTheHostListens) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Input, AbsoluteStateOfANullInputStopsTheSystem) {
+  auto out = link_test::run([] {
+    (void)input_get_absolute_state(nullptr);
+    ADD_FAILURE() << "returned";
+  });
+  EXPECT_TRUE(out.result.halted);
+  EXPECT_NE(out.log.find("vuno_assert failed"), std::string::npos) << out.log;
+}
+
+}  // namespace

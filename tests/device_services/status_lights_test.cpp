@@ -353,3 +353,41 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadFrame> &info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+struct Misuse {
+  const char *name;
+  void (*call)(StatusLights *lights);
+  const char *reason;
+};
+
+void PrintTo(const Misuse &m, std::ostream *os) { *os << m.name; }
+
+class StatusLightsMisuse : public testing::TestWithParam<Misuse> {};
+
+// The local call's preconditions are the firmware's own invariants: fatal.
+TEST_P(StatusLightsMisuse, StopsTheSystem) {
+  static Misuse misuse;
+  misuse = GetParam();
+  auto out = link_test::run(
+      [] {
+        StatusLights *lights = boot();
+        misuse.call(lights);
+        ADD_FAILURE() << "returned";
+      },
+      host_announcing_lights());
+  EXPECT_TRUE(out.result.halted);
+  EXPECT_NE(out.log.find(misuse.reason), std::string::npos) << out.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, StatusLightsMisuse,
+    testing::Values(Misuse{"NullInstance",
+                           [](StatusLights *) { status_lights_run_preset(nullptr, StatusLightsPresetOff, {}); },
+                           "vuno_check failed"},
+                    Misuse{"PresetFive", [](StatusLights *l) { status_lights_run_preset(l, 5, {}); },
+                           "vuno_check failed"}),
+    [](const testing::TestParamInfo<Misuse> &info) { return info.param.name; });
+
+}  // namespace
