@@ -18,6 +18,7 @@
 #include <functional>
 #include <mutex>
 
+#include "../support/instruction_count.h"
 #include "FreeRTOS.h"
 #include "device_test.h"
 #include "queue.h"
@@ -35,9 +36,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr uint64_t kPairs = 2000000;
 
-// Nanoseconds per pair of `pair()` over kPairs, the best of three rounds.
+// Nanoseconds per pair of `pair()` over kPairs, the best of three rounds
+// (instructions counted over the three, under callgrind).
 template <typename Pair>
-double ns_per_pair(Pair pair) {
+double ns_per_pair(const char *name, Pair pair) {
+  bench::InstructionCount count(name, 3 * kPairs);
   double best = 1e30;
   for (int round = 0; round < 3; round++) {
     const auto start = Clock::now();
@@ -54,7 +57,7 @@ double host_ring_ns() {
     uint32_t ring[4] = {};
     unsigned head = 0, tail = 0;
     uint32_t in = 1, out = 0;
-    const double result = ns_per_pair([&] {
+    const double result = ns_per_pair("floor: host ring push and pop", [&] {
       m.lock();
       ring[head++ & 3u] = in;
       m.unlock();
@@ -70,18 +73,19 @@ double host_ring_ns() {
 
 enum class Kind { Queue, Semaphore, Mutex };
 
-// The raw kernel pair of one object kind, in a task under the kernel alone.
+// The raw kernel pair of one object kind, in a task with the core runtime
+// set up as for the wrappers, so that the two differ by the wrappers alone.
 double kernel_pair_ns(Kind kind) {
   static double cached[3] = {};
   double &ns = cached[(int)kind];
   if (ns != 0) return ns;
-  device_test::Result r = device_test::run([&] {
+  const sim::Result r = sim::run_in_task([&] {
     StaticQueue_t block;
     uint32_t storage[4];
     if (kind == Kind::Queue) {
       QueueHandle_t q = xQueueCreateStatic(4, sizeof(uint32_t), reinterpret_cast<uint8_t *>(storage), &block);
       uint32_t in = 1, out = 0;
-      ns = ns_per_pair([&] {
+      ns = ns_per_pair("kernel queue send and receive", [&] {
         xQueueSend(q, &in, 0);
         xQueueReceive(q, &out, 0);
         benchmark::DoNotOptimize(out);
@@ -89,21 +93,21 @@ double kernel_pair_ns(Kind kind) {
       vQueueDelete(q);
     } else if (kind == Kind::Semaphore) {
       SemaphoreHandle_t sem = xSemaphoreCreateCountingStatic(1, 0, &block);
-      ns = ns_per_pair([&] {
+      ns = ns_per_pair("kernel semaphore give and take", [&] {
         xSemaphoreGive(sem);
         xSemaphoreTake(sem, 0);
       });
       vSemaphoreDelete(sem);
     } else {
       SemaphoreHandle_t m = xSemaphoreCreateMutexStatic(&block);
-      ns = ns_per_pair([&] {
+      ns = ns_per_pair("kernel mutex take and give", [&] {
         xSemaphoreTake(m, 0);
         xSemaphoreGive(m);
       });
       vSemaphoreDelete(m);
     }
   });
-  if (r.halted) std::fprintf(stderr, "kernel pair halted: %s\n", r.halt_reason.c_str());
+  if (r.halted) std::fprintf(stderr, "kernel pair halted: %s\n", r.reason.c_str());
   return ns;
 }
 
@@ -114,7 +118,7 @@ double wrapper_pair_ns(Kind kind) {
     if (kind == Kind::Queue) {
       VunoMessageQueue *q = vuno_message_queue_alloc(4, sizeof(uint32_t));
       uint32_t in = 1, out = 0;
-      ns = ns_per_pair([&] {
+      ns = ns_per_pair("vuno_message_queue_put and get", [&] {
         vuno_message_queue_put(q, &in, 0);
         vuno_message_queue_get(q, &out, 0);
         benchmark::DoNotOptimize(out);
@@ -122,14 +126,14 @@ double wrapper_pair_ns(Kind kind) {
       vuno_message_queue_free(q);
     } else if (kind == Kind::Semaphore) {
       VunoSemaphore *sem = vuno_semaphore_alloc(1, 0);
-      ns = ns_per_pair([&] {
+      ns = ns_per_pair("vuno_semaphore_release and acquire", [&] {
         vuno_semaphore_release(sem);
         vuno_semaphore_acquire(sem, 0);
       });
       vuno_semaphore_free(sem);
     } else {
       VunoMutex *m = vuno_mutex_alloc(VunoMutexTypeNormal);
-      ns = ns_per_pair([&] {
+      ns = ns_per_pair("vuno_mutex_acquire and release", [&] {
         vuno_mutex_acquire(m, 0);
         vuno_mutex_release(m);
       });

@@ -28,6 +28,7 @@
 #include <string>
 
 #include "../../platform/cortex_m4/sim/fiber.h"
+#include "../support/instruction_count.h"
 #include "cm4.h"
 #include "device_test.h"
 #include "task.h"
@@ -89,7 +90,10 @@ void report(benchmark::State &state, double ns_per_op) {
 
 void BM_BareStackSwitch(benchmark::State &state) {
   double ns = 0;
-  for (auto _ : state) ns = stack_switch_floor_ns((uint64_t)state.range(0));
+  for (auto _ : state) {
+    bench::InstructionCount count("floor: bare stack switch", 2 * (uint64_t)state.range(0));
+    ns = stack_switch_floor_ns((uint64_t)state.range(0));
+  }
   report(state, ns);
 }
 BENCHMARK(BM_BareStackSwitch)->Arg(2000000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -108,6 +112,7 @@ void BM_CoreContextSwitch(benchmark::State &state) {
       pong_context = vcore_context_create("Pong", [](void *) {
         for (;;) vcore_context_switch_to(ping_context);
       }, nullptr);
+      bench::InstructionCount count("core context switch", 2 * round_trips);
       const auto start = Clock::now();
       for (uint64_t i = 0; i < round_trips; i++) vcore_context_switch_to(pong_context);
       ns = ns_since(start, 2 * round_trips);
@@ -146,6 +151,7 @@ void BM_TaskSwitchNotifyPingPong(benchmark::State &state) {
           },
           "Partner", 512, nullptr, 11, partner_stack, &partner_tcb);
       vTaskPrioritySet(partner, 10);
+      bench::InstructionCount count("task switch (notify ping-pong)", 2 * round_trips);
       const auto start = Clock::now();
       for (uint64_t i = 0; i < round_trips; i++) {
         xTaskNotifyGive(partner);
@@ -166,6 +172,7 @@ void BM_UncontendedNotifyAndWait(benchmark::State &state) {
   for (auto _ : state) {
     device_test::run([&] {
       TaskHandle_t self = xTaskGetCurrentTaskHandle();
+      bench::InstructionCount count("uncontended kernel call", 2 * pairs);
       const auto start = Clock::now();
       for (uint64_t i = 0; i < pairs; i++) {
         xTaskNotifyGive(self);

@@ -72,7 +72,13 @@ vcore_context *vcore_current = nullptr;
 
 namespace {
 
-thread_local bool on_core_thread = false;
+// The core thread while it runs contexts, else 0. A plain id, not a
+// thread_local flag: valgrind faults on this build's local-exec TLS reads.
+std::atomic<pthread_t> core_thread_id{0};
+bool on_core_thread() {
+  const pthread_t id = core_thread_id.load(std::memory_order_relaxed);
+  return id != 0 && pthread_equal(id, pthread_self());
+}
 std::atomic<vcore_context *> running{nullptr};  // for the livelock report
 Fiber core_base;                                // the core thread's own stack
 pthread_t core_thread{};
@@ -131,13 +137,13 @@ void reap_killed() {
 }
 
 void *core_thread_main(void *) {
-  on_core_thread = true;
+  core_thread_id.store(pthread_self(), std::memory_order_relaxed);
   vcore_current = boot_context;
   running.store(boot_context, std::memory_order_relaxed);
   Fiber::switch_to(core_base, boot_context->fiber);
   // A context parked for good: the run is over for this thread.
   vcore_current = nullptr;
-  on_core_thread = false;
+  core_thread_id.store(0, std::memory_order_relaxed);
   return nullptr;
 }
 
@@ -272,7 +278,7 @@ void vcore_context_kill(vcore_context *ctx) {
   ctx->killed = true;
 }
 
-vcore_context *vcore_context_current(void) { return on_core_thread ? vcore_current : nullptr; }
+vcore_context *vcore_context_current(void) { return on_core_thread() ? vcore_current : nullptr; }
 
 void vcore_halt(const char *reason) {
   if (!halt_requested.load()) {
@@ -288,7 +294,7 @@ void vcore_halt(const char *reason) {
     }
     end_run(VCORE_RUN_HALTED);
   }
-  if (on_core_thread && vcore_current) park_forever();
+  if (on_core_thread() && vcore_current) park_forever();
 }
 
 bool vcore_halted(void) { return halt_requested.load(); }
@@ -301,7 +307,7 @@ void vcore_finish(int code) {
     if (!run_done) finish_code = code;
   }
   end_run(VCORE_RUN_FINISHED);
-  if (on_core_thread && vcore_current) park_forever();
+  if (on_core_thread() && vcore_current) park_forever();
 }
 
 int vcore_finish_code(void) { return finish_code; }
@@ -356,7 +362,7 @@ vcore_run_result vcore_run(void (*entry)(void *argument), void *argument) {
     stalled = (time != last_time || idle) ? 0 : stalled + 1;
     last = now;
     last_time = time;
-    if (still * kSampleMs >= livelock_ms || stalled * kSampleMs >= livelock_ms) {
+    if (livelock_ms != 0 && (still * kSampleMs >= livelock_ms || stalled * kSampleMs >= livelock_ms)) {
       vcore_context *ctx = running.load();
       std::fprintf(stderr, "vcore: livelock: \"%s\" %s for %u ms (at virtual time %llu ns)\n",
                    ctx ? ctx->name.c_str() : "?",

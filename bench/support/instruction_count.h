@@ -1,0 +1,40 @@
+// Instruction counts beside the times: a benchmark marks each measured loop
+// with an InstructionCount, and under callgrind (bench/count_instructions)
+// the loop's instructions are dumped on their own, labelled with the loop's
+// name and its number of operations. Without valgrind (or its header) the
+// marks cost nothing.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define FW_BENCH_CALLGRIND 1
+#endif
+
+namespace bench {
+
+class InstructionCount {
+ public:
+  InstructionCount(const char *name, uint64_t operations) : name_(name), operations_(operations) {
+#if defined(FW_BENCH_CALLGRIND)
+    CALLGRIND_ZERO_STATS;
+#endif
+  }
+  ~InstructionCount() {
+#if defined(FW_BENCH_CALLGRIND)
+    char label[128];
+    std::snprintf(label, sizeof label, "%s ops=%llu", name_, (unsigned long long)operations_);
+    CALLGRIND_DUMP_STATS_AT(label);
+#endif
+  }
+  InstructionCount(const InstructionCount &) = delete;
+  InstructionCount &operator=(const InstructionCount &) = delete;
+
+ private:
+  const char *name_;
+  uint64_t operations_;
+};
+
+}  // namespace bench
