@@ -43,7 +43,7 @@ int execution_priority() {
 
 // The pending, enabled exception with the most urgent priority (lowest
 // number wins a tie), or 0.
-unsigned best_pending() {
+unsigned find_best_pending() {
   Core &c = core();
   unsigned best = 0;
   int best_priority = INT_MAX;
@@ -60,6 +60,13 @@ unsigned best_pending() {
     }
   }
   return best;
+}
+
+// Simulation points ask for it far more often than it changes.
+unsigned best_pending() {
+  Core &c = core();
+  if (c.best_pending < 0) c.best_pending = (int)find_best_pending();
+  return (unsigned)c.best_pending;
 }
 
 void enter(unsigned exception) {
@@ -88,6 +95,7 @@ void set_pending(unsigned exception, bool pending) {
   Core &c = core();
   if (exception >= VCORE_EXC_COUNT || c.pending[exception] == pending) return;
   note_activity();
+  c.best_pending = -1;
   c.pending[exception] = pending;
   if (pending) {
     c.pending_count++;
@@ -104,6 +112,7 @@ void set_enabled(unsigned exception, bool enabled) {
   Core &c = core();
   if (exception < 16 || exception >= VCORE_EXC_COUNT || c.enabled[exception] == enabled) return;
   note_activity();
+  c.best_pending = -1;
   c.enabled[exception] = enabled;
   if (enabled)
     c.enabled_bits[exception / 32] |= 1u << (exception % 32);
@@ -141,6 +150,7 @@ void reset_exceptions() {
   std::memset(c.pending_bits, 0, sizeof c.pending_bits);
   std::memset(c.enabled_bits, 0, sizeof c.enabled_bits);
   c.enabled_bits[0] = 0xFFFFu;
+  c.best_pending = -1;
   c.prigroup = 0;
   c.vtor = c.scr = c.shcsr = c.cfsr = c.hfsr = c.mmfar = c.bfar = c.cpacr = c.dhcsr = c.demcr = 0;
   c.ccr = 0x200;
@@ -241,10 +251,12 @@ class SystemControlSpace : public vchip::BusDevice {
     Core &c = core();
     if (offset >= 0x400 && offset < 0x400 + VCORE_IRQ_COUNT) {
       write_bytes(c.priority + 16, offset - 0x400, size, value, VCORE_IRQ_COUNT);
+      c.best_pending = -1;
       return;
     }
     if (offset >= 0xD18 && offset < 0xD24) {
       write_bytes(c.priority + 4, offset - 0xD18, size, value, 12);
+      c.best_pending = -1;
       return;
     }
     switch (offset) {

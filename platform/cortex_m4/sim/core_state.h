@@ -89,6 +89,9 @@ struct Core {
   // at pending exceptions only. System exceptions count as enabled.
   uint32_t pending_bits[4] = {};
   uint32_t enabled_bits[4] = {0xFFFFu, 0, 0, 0};
+  // The most urgent pending, enabled exception (0: none), or -1 when a
+  // pending or enable bit or a priority changed since it was found.
+  int best_pending = -1;
   uint32_t prigroup = 0;
 
   // System control registers the firmware reads or writes.
@@ -103,10 +106,15 @@ struct Core {
   vcore_time_mode mode = VCORE_TIME_FAST;
   uint64_t host_origin_ns = 0;  // host monotonic time at virtual time 0 (real mode)
 
-  // The run-time counter's share of host time (fast mode): cycles counted up
-  // to the busy host time busy_mark_ns, at the clock and mode then in force.
-  uint64_t busy_cycles = 0;
+  // The run-time counter: run_time_base cycles counted up to virtual time
+  // run_time_mark_ns and busy host time busy_mark_ns, then both at the clock
+  // in force (host time in fast mode only). Kept in floating point: it is a
+  // statistic read at every switch, where the exact cycle arithmetic's 64-bit
+  // divisions would cost more than the rest of the read.
+  uint64_t run_time_base = 0;
+  uint64_t run_time_mark_ns = 0;
   uint64_t busy_mark_ns = 0;
+  double cycles_per_ns = 0.18;
 
   // SysTick.
   uint32_t systick_ctrl = 0, systick_load = 0;
@@ -172,7 +180,7 @@ uint64_t cycles_now();  // vcore_cycles without counting as a look at the time
 // Host time the simulation spent running code since vcore_reset: host time
 // less the idle waits for outside input or for the host clock.
 uint64_t busy_host_ns();
-void busy_rebase();  // before the clock or the time mode changes
+void run_time_rebase();  // before the clock or the time mode changes
 void systick_write_ctrl(uint32_t value);
 void systick_write_load(uint32_t value);
 void systick_write_val();

@@ -388,8 +388,10 @@ void vcore_reset(void) {
   c.host_origin_ns = 0;
   reset_host_ns = host_now_ns();
   idle_host_ns = 0;
-  c.busy_cycles = 0;
+  c.run_time_base = 0;
+  c.run_time_mark_ns = 0;
   c.busy_mark_ns = 0;
+  c.cycles_per_ns = c.clock_hz * 1e-9;
   c.systick_ctrl = c.systick_load = 0;
   c.systick_countflag = false;
   c.systick_event = 0;

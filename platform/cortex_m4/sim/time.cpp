@@ -158,19 +158,21 @@ void dwt_resync(uint32_t old_dwt_ctrl, uint32_t old_demcr) {
 uint64_t busy_host_ns() { return host_now_ns() - reset_host_ns - idle_host_ns; }
 
 namespace {
-// Cycles of busy host time counted so far: only in fast mode, where code
-// costs no virtual time (in real mode virtual time already holds it).
-uint64_t busy_cycles_now() {
+uint64_t run_time_now() {
   const Core &c = core();
-  if (c.mode != VCORE_TIME_FAST) return c.busy_cycles;
-  const uint64_t busy = busy_host_ns();
-  return c.busy_cycles + (busy > c.busy_mark_ns ? elapsed_cycles(busy - c.busy_mark_ns, c.clock_hz) : 0);
+  uint64_t ns = c.now_ns - c.run_time_mark_ns;
+  if (c.mode == VCORE_TIME_FAST) {
+    const uint64_t busy = busy_host_ns();
+    if (busy > c.busy_mark_ns) ns += busy - c.busy_mark_ns;
+  }
+  return c.run_time_base + (uint64_t)((double)ns * c.cycles_per_ns);
 }
 }  // namespace
 
-void busy_rebase() {
+void run_time_rebase() {
   Core &c = core();
-  c.busy_cycles = busy_cycles_now();
+  c.run_time_base = run_time_now();
+  c.run_time_mark_ns = c.now_ns;
   c.busy_mark_ns = busy_host_ns();
 }
 
@@ -197,24 +199,25 @@ uint64_t vcore_cycles(void) {
 
 uint64_t vcore_run_time_cycles(void) {
   note_activity();
-  return cycles_now() + busy_cycles_now();
+  return run_time_now();
 }
 
 void vcore_set_core_clock_hz(uint32_t hz) {
   Core &c = core();
   if (hz == 0 || hz == c.clock_hz) return;
   note_activity();
-  busy_rebase();
+  run_time_rebase();
   c.cycles_base = cycles_now();
   c.cycles_base_ns = c.now_ns;
   c.clock_hz = hz;
+  c.cycles_per_ns = hz * 1e-9;
 }
 uint32_t vcore_core_clock_hz(void) { return core().clock_hz; }
 
 void vcore_set_time_mode(vcore_time_mode mode) {
   Core &c = core();
   if (mode == VCORE_TIME_REAL && c.mode != VCORE_TIME_REAL) c.host_origin_ns = host_now_ns() - c.now_ns;
-  busy_rebase();
+  run_time_rebase();
   c.mode = mode;
   c.spin_on = c.spin_skip && mode == VCORE_TIME_FAST;
   note_activity();
