@@ -12,7 +12,8 @@
 //     every poll costs one bus access per 5 ns of virtual time) and on (/1):
 //     log lines written to a transmitter by polling its status register at
 //     230400 baud, and busy waits on the cycle counter.
-// Each figure is printed with its ratio to the floor (counter x_floor). All
+// Each figure is printed with its ratio to the floor (counter x_floor), the
+// best of five iterations for the switches and kernel calls. All
 // contexts run on one host thread, so the figures do not depend on how many
 // host CPUs there are (--one_cpu pins the process to one to show it).
 // Goals: the core's switch <= 3 x floor; a task switch (two kernel calls
@@ -21,6 +22,7 @@
 // 2.8 ms of virtual time) < 0.1 ms.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <sched.h>
@@ -89,14 +91,14 @@ void report(benchmark::State &state, double ns_per_op) {
 }
 
 void BM_BareStackSwitch(benchmark::State &state) {
-  double ns = 0;
+  double ns = 1e30;  // the best iteration: the host's load only adds
   for (auto _ : state) {
     bench::InstructionCount count("floor: bare stack switch", 2 * (uint64_t)state.range(0));
-    ns = stack_switch_floor_ns((uint64_t)state.range(0));
+    ns = std::min(ns, stack_switch_floor_ns((uint64_t)state.range(0)));
   }
   report(state, ns);
 }
-BENCHMARK(BM_BareStackSwitch)->Arg(2000000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareStackSwitch)->Arg(2000000)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The core's own hand-over: a task's context and a second context switch to
 // each other directly (no kernel, no PendSV).
@@ -105,7 +107,7 @@ vcore_context *pong_context;
 
 void BM_CoreContextSwitch(benchmark::State &state) {
   const uint64_t round_trips = (uint64_t)state.range(0);
-  double ns = 0;
+  double ns = 1e30;  // the best iteration: the host's load only adds
   for (auto _ : state) {
     device_test::run([&] {
       ping_context = vcore_context_current();
@@ -115,13 +117,13 @@ void BM_CoreContextSwitch(benchmark::State &state) {
       bench::InstructionCount count("core context switch", 2 * round_trips);
       const auto start = Clock::now();
       for (uint64_t i = 0; i < round_trips; i++) vcore_context_switch_to(pong_context);
-      ns = ns_since(start, 2 * round_trips);
+      ns = std::min(ns, ns_since(start, 2 * round_trips));
       vcore_context_kill(pong_context);
     }, untraced());
   }
   report(state, ns);
 }
-BENCHMARK(BM_CoreContextSwitch)->Arg(2000000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoreContextSwitch)->Arg(2000000)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 double uncontended_call_ns = 0;  // set by BM_UncontendedNotifyAndWait
 
@@ -134,7 +136,7 @@ StackType_t partner_stack[512];
 // kernel calls to the bare switch.
 void BM_TaskSwitchNotifyPingPong(benchmark::State &state) {
   const uint64_t round_trips = (uint64_t)state.range(0);
-  double ns = 0;
+  double ns = 1e30;  // the best iteration: the host's load only adds
   for (auto _ : state) {
     device_test::run([&] {
       static TaskHandle_t body;
@@ -157,7 +159,7 @@ void BM_TaskSwitchNotifyPingPong(benchmark::State &state) {
         xTaskNotifyGive(partner);
         ulTaskNotifyTake(pdTRUE, portMAX_DELAY);
       }
-      ns = ns_since(start, 2 * round_trips);
+      ns = std::min(ns, ns_since(start, 2 * round_trips));
     }, untraced());
   }
   report(state, ns);
@@ -168,7 +170,7 @@ void BM_TaskSwitchNotifyPingPong(benchmark::State &state) {
 // each with its critical section and simulation point, no switch.
 void BM_UncontendedNotifyAndWait(benchmark::State &state) {
   const uint64_t pairs = (uint64_t)state.range(0);
-  double ns = 0;
+  double ns = 1e30;  // the best iteration: the host's load only adds
   for (auto _ : state) {
     device_test::run([&] {
       TaskHandle_t self = xTaskGetCurrentTaskHandle();
@@ -178,14 +180,14 @@ void BM_UncontendedNotifyAndWait(benchmark::State &state) {
         xTaskNotifyGive(self);
         (void)ulTaskNotifyTake(pdTRUE, 0);
       }
-      ns = ns_since(start, 2 * pairs);  // per kernel call
+      ns = std::min(ns, ns_since(start, 2 * pairs));  // per kernel call
     }, untraced());
   }
   uncontended_call_ns = ns;
   report(state, ns);
 }
-BENCHMARK(BM_UncontendedNotifyAndWait)->Arg(1000000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TaskSwitchNotifyPingPong)->Arg(200000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UncontendedNotifyAndWait)->Arg(1000000)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TaskSwitchNotifyPingPong)->Arg(200000)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 TaskHandle_t irq_waiter;
 extern "C" void IRQ030_Handler(void) {
@@ -198,7 +200,7 @@ extern "C" void IRQ030_Handler(void) {
 // which runs at the handler's end and waits again (two switches).
 void BM_InterruptWakesTask(benchmark::State &state) {
   const uint64_t wakes = (uint64_t)state.range(0);
-  double ns = 0;
+  double ns = 1e30;  // the best iteration: the host's load only adds
   for (auto _ : state) {
     device_test::run([&] {
       static uint64_t n;
@@ -216,12 +218,12 @@ void BM_InterruptWakesTask(benchmark::State &state) {
         vcore_irq_set_pending(30);
         cm4_dsb();
       }
-      ns = ns_since(start, wakes);
+      ns = std::min(ns, ns_since(start, wakes));
     }, untraced());
   }
   report(state, ns);
 }
-BENCHMARK(BM_InterruptWakesTask)->Arg(100000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterruptWakesTask)->Arg(100000)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // An hour of virtual time in which one task wakes every 5 s: tickless idle
 // must skip the ticks in between.

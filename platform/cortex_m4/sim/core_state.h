@@ -172,6 +172,7 @@ void reset_exceptions();
 
 // Defined in time.cpp.
 uint64_t host_now_ns();
+uint64_t busy_clock_ns();  // the clock of idle_host_ns and reset_host_ns
 void sync_real_time();
 void run_due_events();
 uint64_t next_event_ns();  // UINT64_MAX when none
@@ -198,8 +199,8 @@ extern std::atomic<bool> inbox_nonempty;
 void drain_inbox();
 void park_forever();  // the running context stops for good (halt, finish)
 bool wait_for_inbox_or_until(uint64_t host_deadline_ns);  // true when input arrived
-extern uint64_t idle_host_ns;   // host time spent in wait_for_inbox_or_until
-extern uint64_t reset_host_ns;  // host time at vcore_reset
+extern uint64_t idle_host_ns;   // busy_clock_ns time spent in wait_for_inbox_or_until
+extern uint64_t reset_host_ns;  // busy_clock_ns at vcore_reset
 void reset_run_state();
 
 // Defined in trace.cpp.

@@ -195,7 +195,7 @@ void drain_inbox() {
 }
 
 bool wait_for_inbox_or_until(uint64_t host_deadline_ns) {
-  const uint64_t idle_from = host_now_ns();
+  const uint64_t idle_from = busy_clock_ns();
   std::unique_lock<std::mutex> lock(inbox_mutex);
   auto ready = [] { return !inbox.empty() || halt_requested.load(); };
   idle_waiting.store(true);
@@ -209,7 +209,7 @@ bool wait_for_inbox_or_until(uint64_t host_deadline_ns) {
   }
   idle_waiting.store(false);
   progress.fetch_add(1, std::memory_order_relaxed);
-  idle_host_ns += host_now_ns() - idle_from;
+  idle_host_ns += busy_clock_ns() - idle_from;
   return arrived;
 }
 
@@ -386,7 +386,7 @@ void vcore_reset(void) {
   c.cycles_base_ns = 0;
   c.mode = VCORE_TIME_FAST;
   c.host_origin_ns = 0;
-  reset_host_ns = host_now_ns();
+  reset_host_ns = busy_clock_ns();
   idle_host_ns = 0;
   c.run_time_base = 0;
   c.run_time_mark_ns = 0;

@@ -1,6 +1,9 @@
 // Virtual time: the clock, timed device events, SysTick, the DWT cycle
 // counter, and the idle paths (wait for interrupt, tickless tick skipping)
 // in the fast and real time modes.
+#include <cpuid.h>
+#include <x86intrin.h>
+
 #include <climits>
 #include <ctime>
 
@@ -155,7 +158,46 @@ void dwt_resync(uint32_t old_dwt_ctrl, uint32_t old_demcr) {
   if (was != is) c.cycles_at_sync = cycles_now();
 }
 
-uint64_t busy_host_ns() { return host_now_ns() - reset_host_ns - idle_host_ns; }
+namespace {
+
+// The clock of the busy host time: the processor's time-stamp counter where
+// it runs at a constant rate, read in a few nanoseconds where the 32-bit
+// clock_gettime takes about 40, which the run-time counter, read at every
+// context switch, would pay each time. Its rate is measured once against
+// the monotonic clock over 200 us. Otherwise the monotonic clock itself.
+struct BusyClock {
+  bool tsc = false;
+  uint64_t tick0 = 0;
+  double ns_per_tick = 0;
+};
+
+BusyClock calibrate_busy_clock() {
+  BusyClock clock;
+  unsigned eax, ebx, ecx, edx;
+  constexpr unsigned kInvariantTsc = 1u << 8;
+  if (!__get_cpuid(0x80000007u, &eax, &ebx, &ecx, &edx) || !(edx & kInvariantTsc)) return clock;
+  const uint64_t mono0 = host_now_ns();
+  const uint64_t tick0 = __rdtsc();
+  uint64_t mono1;
+  do mono1 = host_now_ns();
+  while (mono1 - mono0 < 200000);
+  const uint64_t tick1 = __rdtsc();
+  if (tick1 <= tick0) return clock;
+  clock.tsc = true;
+  clock.tick0 = tick0;
+  clock.ns_per_tick = (double)(mono1 - mono0) / (double)(tick1 - tick0);
+  return clock;
+}
+
+}  // namespace
+
+uint64_t busy_clock_ns() {
+  static const BusyClock clock = calibrate_busy_clock();
+  if (!clock.tsc) return host_now_ns();
+  return (uint64_t)((double)(__rdtsc() - clock.tick0) * clock.ns_per_tick);
+}
+
+uint64_t busy_host_ns() { return busy_clock_ns() - reset_host_ns - idle_host_ns; }
 
 namespace {
 uint64_t run_time_now() {
