@@ -570,6 +570,11 @@ void *pvTaskGetThreadLocalStoragePointer(TaskHandle_t task, BaseType_t index) {
   return prvGetTCBFromHandle(task)->pvThreadLocalStoragePointers[index];
 }
 
+// The run time of the snapshot being taken: the running task's counter is
+// brought up to it, so the counters of one snapshot add up to its total even
+// when the run-time clock advances while the lists are walked.
+static configRUN_TIME_COUNTER_TYPE ulSnapshotRunTime;
+
 static UBaseType_t prvListTasksWithinSingleList(TaskStatus_t *out, List_t *list, eTaskState state) {
   UBaseType_t n = 0;
   if (listCURRENT_LIST_LENGTH(list) == 0) return 0;
@@ -587,6 +592,7 @@ static UBaseType_t prvListTasksWithinSingleList(TaskStatus_t *out, List_t *list,
     s->uxCurrentPriority = tcb->uxPriority;
     s->uxBasePriority = tcb->uxBasePriority;
     s->ulRunTimeCounter = tcb->ulRunTimeCounter;
+    if (tcb == pxCurrentTCB) s->ulRunTimeCounter += ulSnapshotRunTime - ulTaskSwitchedInTime;
     s->pxStackBase = tcb->pxStack;
     s->pxTopOfStack = (StackType_t *)tcb->pxTopOfStack;
     s->pxEndOfStack = tcb->pxEndOfStack;
@@ -600,6 +606,7 @@ UBaseType_t uxTaskGetSystemState(TaskStatus_t *array, UBaseType_t array_size,
   UBaseType_t n = 0;
   vTaskSuspendAll();
   if (array != NULL && array_size >= uxCurrentNumberOfTasks) {
+    ulSnapshotRunTime = portGET_RUN_TIME_COUNTER_VALUE();
     for (UBaseType_t p = configMAX_PRIORITIES; p-- > 0;) {
       n += prvListTasksWithinSingleList(&array[n], &pxReadyTasksLists[p], eReady);
     }
@@ -607,7 +614,7 @@ UBaseType_t uxTaskGetSystemState(TaskStatus_t *array, UBaseType_t array_size,
     n += prvListTasksWithinSingleList(&array[n], (List_t *)pxOverflowDelayedTaskList, eBlocked);
     n += prvListTasksWithinSingleList(&array[n], &xTasksWaitingTermination, eDeleted);
     n += prvListTasksWithinSingleList(&array[n], &xSuspendedTaskList, eSuspended);
-    if (total_run_time != NULL) *total_run_time = portGET_RUN_TIME_COUNTER_VALUE();
+    if (total_run_time != NULL) *total_run_time = ulSnapshotRunTime;
   } else if (total_run_time != NULL) {
     *total_run_time = 0;
   }

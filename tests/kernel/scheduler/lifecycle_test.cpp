@@ -131,6 +131,18 @@ TEST(TaskInfo, HighWaterMarkSlotsNamesAndSystemState) {
     EXPECT_EQ(body.usStackHighWaterMark, (uint32_t)(top - 9));
     EXPECT_EQ(uxTaskGetStackHighWaterMark(nullptr), (UBaseType_t)(top - 9));
     EXPECT_GE(total, 360000u);
+    // Each snapshot is consistent: the running task's counter includes the
+    // time since it was switched in, so between two snapshots the counters
+    // grow by exactly as much as the total.
+    uint32_t sum_before = 0;
+    for (UBaseType_t i = 0; i < n; i++) sum_before += status[i].ulRunTimeCounter;
+    const uint32_t total_before = total;
+    spin_ns(1000000);
+    n = uxTaskGetSystemState(status, 8, &total);
+    uint32_t sum_after = 0;
+    for (UBaseType_t i = 0; i < n; i++) sum_after += status[i].ulRunTimeCounter;
+    EXPECT_EQ(sum_after - sum_before, total - total_before);
+    EXPECT_GE(total - total_before, 180000u);
     vTaskDelay(60);
     n = uxTaskGetSystemState(status, 8, &total);
     for (UBaseType_t i = 0; i < n; i++) by_name[status[i].pcTaskName] = status[i];
