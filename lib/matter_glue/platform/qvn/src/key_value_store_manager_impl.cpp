@@ -244,7 +244,9 @@ void KeyValueStoreManagerImpl::KvsMapMigration() {
     const char *name = names + i * kLegacyNameSize;
     size_t valueLength = 0;
     if (name[0] == 0 || !SilabsConfig::ConfigValueExists(SlotKey(i), valueLength)) continue;
-    const size_t nameLength = strnlen(name, kLegacyNameSize);
+    // strnlen is POSIX, not in the chip's C library under strict C++.
+    const void *end = memchr(name, 0, kLegacyNameSize);
+    const size_t nameLength = end ? static_cast<size_t>(static_cast<const char *>(end) - name) : kLegacyNameSize;
     auto *record = static_cast<uint8_t *>(Platform::MemoryAlloc(nameLength + valueLength + 1));
     VerifyOrDie(record != nullptr);
     memcpy(record, name, nameLength);
