@@ -21,6 +21,7 @@
 #include "vuno/semaphore.h"
 #include "vuno_hal/crypto.h"
 #include "vuno_hal/interrupt.h"
+#include "vuno_hal/random.h"
 
 namespace matter_test {
 namespace {
@@ -63,6 +64,7 @@ Outcome run(const std::function<void()> &body, const Setup &setup) {
       [&] {
         xTaskCreateStatic(init_entry, "Init", sizeof(init_stack) / sizeof(init_stack[0]), nullptr, 4, init_stack,
                           &init_tcb);
+        vuno_hal_random_init();
         vuno_record_init();
         wifi_pubsub = vuno_pubsub_alloc();
         vuno_record_create("wifi", wifi_pubsub);
