@@ -2,6 +2,7 @@
 // services on the virtual chip, measured from what the status light showed.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "startup_dfu_hook.h"
 #include "task.h"
 #include "vcore.h"
+#include "vuno/pubsub.h"
+#include "vuno/record.h"
 
 namespace {
 
@@ -174,5 +177,57 @@ INSTANTIATE_TEST_SUITE_P(
                                {7500, kDark}},
                               true}),
     [](const testing::TestParamInfo<TraceCase> &info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+struct Publisher {
+  VunoPubSub *events;
+  void publish(std::vector<uint8_t> bytes) {
+    InputCommonEvent event;
+    memcpy(&event, bytes.data(), sizeof event);
+    vuno_pubsub_publish(events, &event);
+  }
+};
+
+// Only Start's release ends the warning; any other input event on
+// "input_events" leaves it blinking. (In a boot the service publishes only
+// once the link is up, which ends the warning first; here the test
+// publishes itself while the link is still down.)
+TEST(StartupDfuHook, OnlyTheReleaseOfStartEndsTheWarning) {
+  static uint64_t others_at, release_at;
+  static bool ended;
+  auto out = link_test::run(
+      [] {
+        VunoThread *hook = boot(true);
+        Publisher publisher{static_cast<VunoPubSub *>(vuno_record_open("input_events"))};
+        vTaskDelay(600);
+        others_at = vcore_now_ns();
+        publisher.publish(services_test::button_bytes(InputButtonOk, InputActionRelease));
+        publisher.publish(services_test::button_bytes(InputButtonBack, InputActionRelease));
+        publisher.publish(services_test::button_bytes(InputButtonStart, InputActionPress));
+        publisher.publish(services_test::switch_bytes(InputSwitchPositionStatus));
+        publisher.publish(services_test::knob_bytes(4));
+        vTaskDelay(700);
+        release_at = vcore_now_ns();
+        publisher.publish(services_test::button_bytes(InputButtonStart, InputActionRelease));
+        vTaskDelay(3000);
+        ended = vuno_thread_get_state(hook) == VunoThreadStateStopped;
+        if (ended) vuno_thread_free(hook);
+      },
+      no_host());
+  ASSERT_FALSE(out.result.halted) << out.result.halt_reason;
+  const LightSample first = world::settled(out.light, 100'000).front();
+  ASSERT_TRUE(first.same_light(kOrange)) << text(first);
+  // Still blinking after the other events: orange again at 1000 ms.
+  EXPECT_TRUE(light_at(out, first.at_ns + 1250 * kMs).same_light(kOrange));
+  for (const LightSample &s : out.light) {
+    if (s.at_ns > release_at + 5 * kMs) ADD_FAILURE() << "changed after the warning ended: " << text(s);
+  }
+  EXPECT_TRUE(light_at(out, release_at + 5 * kMs).dark());
+  EXPECT_TRUE(ended);
+  EXPECT_LT(others_at, release_at);
+}
 
 }  // namespace
