@@ -3,6 +3,7 @@
 // time behind the host clock and still runs the same code.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -148,6 +149,38 @@ TEST(RealTime, EventsFasterThanTheHostCanSleepRunAtTheirOwnTimes) {
   EXPECT_FALSE(r.halted) << r.halt_reason;
   EXPECT_EQ(chain.left, 0);
   EXPECT_EQ(chain.late, 0);
+}
+
+// Every context runs on the core's own host thread: another host thread
+// sees no running context, and its halt stops the run at the running
+// task's next simulation point instead of parking the caller.
+TEST(OutsideThreads, SeeNoContextAndHaltTheRunAtItsNextPoint) {
+  static std::atomic<bool> task_running;
+  static std::atomic<int> outside_saw_context;
+  task_running = false;
+  outside_saw_context = -1;
+  std::thread outside;
+  device_test::Options o;
+  o.setup = [&] {
+    outside = std::thread([] {
+      while (!task_running.load()) std::this_thread::yield();
+      outside_saw_context = vcore_context_current() != nullptr ? 1 : 0;
+      vcore_halt("halted from outside");
+    });
+  };
+  bool task_saw_context = false;
+  auto r = device_test::run(
+      [&] {
+        task_saw_context = vcore_context_current() != nullptr;
+        task_running = true;
+        for (;;) cm4_dsb();  // simulation points, until the halt parks this task
+      },
+      o);
+  outside.join();
+  EXPECT_TRUE(task_saw_context);
+  EXPECT_EQ(outside_saw_context.load(), 0);
+  EXPECT_TRUE(r.halted);
+  EXPECT_EQ(r.halt_reason, "halted from outside");
 }
 
 }  // namespace
