@@ -116,11 +116,13 @@ TEST(LauncherBoot, ConsoleShowsTheStartUpSequence) {
       "\tGit Commit:\t\t" + git,
       "\tGit Branch:\t\t" + info["git_branch"],
       info_line("Tavorin", "Boot mode 0"),
-      info_line("SvcStartup", "Starting 3 services"),
+      info_line("SvcStartup", "Starting 5 services"),
       debug_line("SvcStartup", "Starting service IntercomSrv"),
       debug_line("SvcStartup", "Starting service InputSrv"),
+      debug_line("SvcStartup", "Starting service TlsCryptoSrv"),
+      debug_line("SvcStartup", "Starting service Supervisor"),
       debug_line("SvcStartup", "Starting service StatusLightsSrv"),
-      info_line("SvcStartup", "Running 3 startup hooks"),
+      info_line("SvcStartup", "Running 5 startup hooks"),
       info_line("Tavorin", "Startup complete"),
   };
   std::vector<unsigned long> ticks;

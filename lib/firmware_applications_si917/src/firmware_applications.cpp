@@ -1,25 +1,33 @@
 // The service and start-hook tables, in start order. Each service and hook
 // adds its row here when it lands.
 #include "firmware_applications/startup.h"
+#include "crypto_backup.h"
 #include "input.h"
 #include "intercom.h"
 #include "network.h"
 #include "nvm.h"
+#include "sl_info.h"
 #include "startup_dfu_hook.h"
 #include "status_lights.h"
+#include "supervisor.h"
+#include "tls_crypto.h"
 
 namespace {
 
 const TavorinInternalApplication services[] = {
     {intercom_srv, "IntercomSrv", "intercom", 2048},
     {input_srv, "InputSrv", "input", 1024},
+    {tls_crypto_srv, "TlsCryptoSrv", "tls_crypto", 1024},
+    {supervisor_srv, "Supervisor", "supervisor", 2048},
     {status_lights_srv, "StatusLightsSrv", "status_lights", 1024},
 };
 
 const TavorinInternalOnStartHook on_system_start[] = {
     {startup_dfu_hook_on_system_start, 1024},
     {network_on_system_start, 512},
+    {crypto_backup_server_init, 1024},
     {nvm_on_system_start, 2560},
+    {sl_info_on_system_start, 1024},
 };
 
 }  // namespace
