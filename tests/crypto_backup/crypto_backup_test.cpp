@@ -31,7 +31,7 @@ Bytes command(uint32_t cmd, uint32_t address = 0, uint32_t data_size = 0, const 
   e.cmd = cmd;
   e.address = address;
   e.data_size = data_size;
-  memcpy(e.data, data.data(), std::min(data.size(), sizeof e.data));
+  if (!data.empty()) memcpy(e.data, data.data(), std::min(data.size(), sizeof e.data));
   const auto *bytes = reinterpret_cast<const uint8_t *>(&e);
   Bytes out(bytes, bytes + sizeof e);
   out.resize(size, 0);
@@ -41,7 +41,7 @@ Bytes command(uint32_t cmd, uint32_t address = 0, uint32_t data_size = 0, const 
 CryptoBackupEvent event_of(const Bytes &payload) {
   CryptoBackupEvent e{};
   EXPECT_EQ(payload.size(), sizeof e);
-  memcpy(&e, payload.data(), std::min(payload.size(), sizeof e));
+  if (!payload.empty()) memcpy(&e, payload.data(), std::min(payload.size(), sizeof e));
   return e;
 }
 

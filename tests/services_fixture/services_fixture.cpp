@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "FreeRTOS.h"
 #include "chip_flash.h"
 #include "nvm.h"
 #include "nwp_sim.h"
+#include "provisioning/factory_records.h"
 #include "psa/crypto.h"
 #include "sl_wifi.h"
 #include "task.h"
@@ -23,6 +29,7 @@ namespace {
 
 std::unique_ptr<NorFlash> chip_flash_device;
 Intercom *link = nullptr;
+size_t pumped = 0;  // host events handed to pump() so far
 
 // "Init"'s life after start-up: finished threads are reclaimed.
 int32_t scrubber(void *) { vuno_thread_scrub(); }
@@ -55,7 +62,9 @@ Outcome run(const std::function<void()> &body, const Setup &setup) {
   link_test::HostOptions host;
   host.announce = setup.announce;
   const bool create_wifi_record = setup.create_wifi_record;
+  const bool start_storage = setup.start_storage;
   link = nullptr;
+  pumped = 0;
   link_test::Outcome out = link_test::run(
       [&] {
         // Below the services (16): the body looks at the device only while
@@ -73,6 +82,8 @@ Outcome run(const std::function<void()> &body, const Setup &setup) {
         static uint8_t wifi_state;
         if (create_wifi_record) {
           vuno_record_create("wifi", &wifi_state);
+        }
+        if (create_wifi_record && start_storage) {
           // Storage comes up behind "wifi", as at boot; the key store's
           // writes in a body wait for it.
           start_hook(nvm_on_system_start, 2560);
@@ -89,6 +100,55 @@ Outcome run(const std::function<void()> &body, const Setup &setup) {
   chip_flash_install(nullptr);
   nwp_sim_reset();
   return outcome;
+}
+
+TestDir::TestDir() {
+  const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+  for (char &c : name) {
+    if (!isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
+  }
+  path_ = ::testing::TempDir() + "services-" + std::to_string(getpid()) + "-" + name;
+  std::filesystem::remove_all(path_);
+  std::filesystem::create_directories(path_);
+}
+
+TestDir::~TestDir() { std::filesystem::remove_all(path_); }
+
+void TestDir::write(const std::string &name, const Bytes &data) const {
+  std::ofstream(file(name), std::ios::binary).write(reinterpret_cast<const char *>(data.data()), data.size());
+}
+
+Bytes TestDir::read(const std::string &name) const {
+  std::ifstream in(file(name), std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool TestDir::openssl(const std::string &arguments, std::string *output) const {
+  const std::string command = "cd '" + path_ + "' && openssl " + arguments + " 2>&1";
+  FILE *pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return false;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) output->append(buffer);
+  return pclose(pipe) == 0;
+}
+
+bool provision(const TestDir &dir, Setup *setup, std::string *error) {
+  const std::string pki = dir.file("pki"), image = dir.file("provisioned-flash.bin");
+  std::filesystem::create_directories(pki);
+  if (!provisioning::provision_device(provisioning::FactoryOptions{}, pki, image, error)) return false;
+  std::ifstream file(image, std::ios::binary);
+  auto area = std::make_shared<Bytes>(kNwpUserDataSize);
+  file.seekg(kNwpUserDataBase - kChipFlashBase);
+  file.read(reinterpret_cast<char *>(area->data()), static_cast<std::streamsize>(area->size()));
+  if (!file) {
+    *error = "cannot read the key store from " + image;
+    return false;
+  }
+  setup->prepare_flash = [area](NorFlash &flash) {
+    ASSERT_EQ(flash.program(kNwpUserDataBase, area->data(), area->size()), FlashStatus::Ok);
+  };
+  return true;
 }
 
 bool start_link() {
@@ -136,6 +196,19 @@ std::vector<Bytes> payloads(const std::vector<std::pair<host_intercom::Time, hos
 std::vector<Bytes> received(uint8_t channel) { return payloads(link_test::events(), channel); }
 
 std::vector<Bytes> received(const Outcome &outcome, uint8_t channel) { return payloads(outcome.events, channel); }
+
+bool pump(const EventHandler &on_event, uint32_t limit_ms) {
+  for (uint32_t waited = 0;; ++waited) {
+    bool done = false;
+    link_test::act([&](host_intercom::Engine &engine, host_intercom::Time now) {
+      const auto &events = link_test::events();
+      while (!done && pumped < events.size()) done = on_event(engine, events[pumped++].second, now);
+    });
+    if (done) return true;
+    if (waited >= limit_ms) return false;
+    vTaskDelay(1);
+  }
+}
 
 bool wait_until(const std::function<bool()> &done, uint32_t limit_ms) {
   for (uint32_t waited = 0; !done(); ++waited) {

@@ -29,6 +29,10 @@ using Bytes = std::vector<uint8_t>;
 struct Setup {
   std::vector<uint8_t> announce = {6, 7, 9};  // channels the host announces
   bool create_wifi_record = true;
+  // The NVM wrapper's start hook behind "wifi" (key-store writes need it).
+  // Its state lives in the process: a test that runs the device twice
+  // turns it off.
+  bool start_storage = true;
   bool key_wrapping = true;
   // Runs on the test thread once the chip flash and the NWP are set up.
   std::function<void(NorFlash &)> prepare_flash;
@@ -41,6 +45,31 @@ struct Outcome {
 };
 
 Outcome run(const std::function<void()> &body, const Setup &setup = {});
+
+// A folder of the test's own under the temporary directory (made afresh,
+// named after the test case and the process), removed by its destructor.
+class TestDir {
+ public:
+  TestDir();
+  ~TestDir();
+  TestDir(const TestDir &) = delete;
+  TestDir &operator=(const TestDir &) = delete;
+  const std::string &path() const { return path_; }
+  std::string file(const std::string &name) const { return path_ + "/" + name; }
+  void write(const std::string &name, const Bytes &data) const;
+  Bytes read(const std::string &name) const;
+  // Runs `openssl ARGUMENTS` in the folder; true when it exits 0. Its
+  // output goes to `output`.
+  bool openssl(const std::string &arguments, std::string *output) const;
+
+ private:
+  std::string path_;
+};
+
+// Provisions a device as the factory does (a fresh PKI kept in
+// `dir`/pki: root.pem, intermediate.pem, device.pem, ...) and makes `setup`
+// put its key store into the chip flash. False with `error` on failure.
+bool provision(const TestDir &dir, Setup *setup, std::string *error);
 
 // --- Inside a run ---------------------------------------------------------
 
@@ -55,6 +84,13 @@ void start_hook(void (*callback)(void), uint32_t stack_size);
 // Sends `payload` on `channel` as the host; false if the engine refused.
 bool send(uint8_t channel, std::span<const uint8_t> payload);
 void act(const std::function<void(host_intercom::Engine &, host_intercom::Time now)> &action);
+
+// Hands every host event not yet pumped to `on_event`, which runs as a
+// host action (it may send); waits a tick between rounds until it returns
+// true (then true) or `limit_ms` have passed (false).
+using EventHandler =
+    std::function<bool(host_intercom::Engine &, const host_intercom::Event &, host_intercom::Time now)>;
+bool pump(const EventHandler &on_event, uint32_t limit_ms = 10000);
 
 // Payloads the host received on `channel` so far.
 std::vector<Bytes> received(uint8_t channel);

@@ -24,7 +24,7 @@ struct Property {
 Property decode(const Bytes &frame) {
   EXPECT_EQ(frame.size(), sizeof(SlInfoIntercomFrame));
   SlInfoIntercomFrame f{};
-  memcpy(&f, frame.data(), std::min(frame.size(), sizeof f));
+  if (!frame.empty()) memcpy(&f, frame.data(), std::min(frame.size(), sizeof f));
   EXPECT_NE(memchr(f.key, 0, sizeof f.key), nullptr);
   EXPECT_NE(memchr(f.value, 0, sizeof f.value), nullptr);
   f.key[sizeof f.key - 1] = 0;

@@ -35,7 +35,7 @@ Bytes request(uint8_t type, uint16_t id, uint8_t key_id, const Bytes &message = 
   r.type = type;
   r.id = id;
   r.key_id = key_id;
-  memcpy(r.message.bytes, message.data(), std::min<size_t>(message.size(), sizeof r.message.bytes));
+  if (!message.empty()) memcpy(r.message.bytes, message.data(), std::min<size_t>(message.size(), sizeof r.message.bytes));
   r.message.length = length == UINT32_MAX ? static_cast<uint32_t>(message.size()) : length;
   const auto *bytes = reinterpret_cast<const uint8_t *>(&r);
   return Bytes(bytes, bytes + sizeof r);
@@ -44,7 +44,7 @@ Bytes request(uint8_t type, uint16_t id, uint8_t key_id, const Bytes &message = 
 TlsCryptoResponse response_of(const Bytes &payload) {
   TlsCryptoResponse r{};
   EXPECT_EQ(payload.size(), sizeof r);
-  memcpy(&r, payload.data(), std::min(payload.size(), sizeof r));
+  if (!payload.empty()) memcpy(&r, payload.data(), std::min(payload.size(), sizeof r));
   return r;
 }
 
