@@ -5,6 +5,10 @@ namespace {
 
 const HostCommandKind kKinds[] = {
     {"light", "off | static RRGGBB | fade RRGGBB | rainbow | blink RRGGBB | brightness 0..100", make_light_command},
+    {"info", "(the device-information report)", make_info_command},
+    {"cert", "device|intermediate [FILE]", make_cert_command},
+    {"sign", "[device|intermediate] MESSAGE_FILE SIGNATURE_FILE", make_sign_command},
+    {"backup", "save FILE | restore FILE", make_backup_command},
 };
 
 std::string_view trim(std::string_view text) {

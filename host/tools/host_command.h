@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "host_intercom/clients/sl_info.h"
 #include "host_intercom/engine.h"
 
 namespace host_tools {
@@ -62,5 +63,15 @@ class HostCommandRunner {
 
 // The light command (light_command.cpp).
 std::unique_ptr<HostCommand> make_light_command(std::string_view arguments, std::string *error);
+
+// The commands of the identity channels (device_key_commands.cpp): info,
+// cert, sign, backup.
+std::unique_ptr<HostCommand> make_info_command(std::string_view arguments, std::string *error);
+std::unique_ptr<HostCommand> make_cert_command(std::string_view arguments, std::string *error);
+std::unique_ptr<HostCommand> make_sign_command(std::string_view arguments, std::string *error);
+std::unique_ptr<HostCommand> make_backup_command(std::string_view arguments, std::string *error);
+// The device-information report as it arrives; the tool feeds it every
+// engine event, the info command prints it.
+host_intercom::sl_info::Collector &device_info();
 
 }  // namespace host_tools

@@ -22,6 +22,7 @@
 
 #include "host_command.h"
 #include "host_intercom/clients/input.h"
+#include "host_intercom/clients/sl_info.h"
 #include "host_intercom/engine.h"
 #include "host_intercom/unix_socket_link.h"
 
@@ -133,6 +134,8 @@ void print(const Event& e) {
                 channel_name(a->channel).data());
   } else if (const auto input = host_intercom::input::from_event(e)) {
     std::printf("input: %s\n", host_intercom::input::describe(*input).c_str());
+  } else if (const auto info = host_intercom::sl_info::from_event(e)) {
+    std::printf("info: %s\n", host_intercom::sl_info::describe(*info).c_str());
   } else if (const auto* f = std::get_if<event::FrameReceived>(&e)) {
     std::printf("frame ch %u (%zu bytes): %s\n", f->channel, f->payload.size(), hex_head(f->payload).c_str());
   } else if (const auto* r = std::get_if<event::RecordReceived>(&e)) {
@@ -199,6 +202,7 @@ int main(int argc, char** argv) {
         engine, link,
         [&runner](const Event &e) {
           print(e);
+          host_tools::device_info().on_event(e);
           runner.on_event(e);
         },
         [&] {

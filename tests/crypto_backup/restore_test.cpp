@@ -10,14 +10,14 @@
 #include <string>
 
 #include "crypto_backup.h"
-#include "host_clients/key_backup.h"
+#include "host_intercom/clients/key_backup.h"
 #include "nwp_sim.h"
 #include "services_fixture.h"
 #include "vuno_hal/crypto_verify.h"
 
 namespace {
 
-namespace backup = host_clients::key_backup;
+namespace backup = host_intercom::key_backup;
 using services_test::Bytes;
 
 // In a run: the server up, the client attached.

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "host_clients/tls_crypto.h"
+#include "host_intercom/clients/tls_crypto.h"
 #include "services_fixture.h"
 #include "tls_crypto.h"
 
 namespace {
 
-namespace tls = host_clients::tls_crypto;
+namespace tls = host_intercom::tls_crypto;
 using services_test::Bytes;
 
 // In a run: one request through the client and its response.

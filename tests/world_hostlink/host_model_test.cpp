@@ -154,6 +154,24 @@ TEST_P(HostModelTest, InputEventsAreReportedAsWhatTheyAre) {
   EXPECT_TRUE(reported("frame ch 0 (4 bytes): 07 00 00 00"));
 }
 
+TEST_P(HostModelTest, TheDeviceInformationReportIsReportedPropertyByProperty) {
+  bring_up();
+  send_frame(host_intercom::kMetaChannel, {0, 9});
+  auto property = [](const std::string &key, const std::string &value, bool last) {
+    std::vector<uint8_t> frame(259, 0);
+    std::copy(key.begin(), key.end(), frame.begin());
+    std::copy(value.begin(), value.end(), frame.begin() + 129);
+    frame[258] = last ? 1 : 0;
+    return frame;
+  };
+  send_frame(9, property("sl_firmware_api_major", "0", false));
+  send_frame(9, property("sl_mbr_variant", "0a", true));
+  send_frame(9, std::vector<uint8_t>(259, 'x'));  // no terminator: shown as a frame
+  EXPECT_TRUE(reported("info: sl_firmware_api_major = 0"));
+  EXPECT_TRUE(reported("info: sl_mbr_variant = 0a"));
+  EXPECT_TRUE(reported("frame ch 9 (259 bytes): 78 78"));
+}
+
 class HostModelLightTest : public HostModelTest {
  protected:
   HostModelLightTest() : HostModelTest({0, 1, 0x00, 0xFF, 0x00, 0xFF}) {}

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "host_intercom/clients/input.h"
+#include "host_intercom/clients/sl_info.h"
 #include "host_intercom/clients/status_lights.h"
 
 namespace world::hostlink {
@@ -66,6 +67,7 @@ std::string describe(const Event &e) {
     return "device ready: " + std::string(channel_name(a->channel));
   }
   if (const auto input = input::from_event(e)) return "input: " + input::describe(*input);
+  if (const auto info = sl_info::from_event(e)) return "info: " + sl_info::describe(*info);
   if (const auto *f = std::get_if<event::FrameReceived>(&e)) {
     return format("frame ch %u (%zu bytes): ", f->channel, f->payload.size()) + hex_head(f->payload);
   }

@@ -5,17 +5,17 @@
 #include <cstring>
 
 #include "crypto_backup.h"
-#include "host_clients/key_backup.h"
-#include "host_clients/sl_info.h"
-#include "host_clients/tls_crypto.h"
+#include "host_intercom/clients/key_backup.h"
+#include "host_intercom/clients/sl_info.h"
+#include "host_intercom/clients/tls_crypto.h"
 #include "sl_info.h"
 #include "tls_crypto.h"
 
 namespace {
 
-namespace tls = host_clients::tls_crypto;
-namespace backup = host_clients::key_backup;
-namespace info = host_clients::sl_info;
+namespace tls = host_intercom::tls_crypto;
+namespace backup = host_intercom::key_backup;
+namespace info = host_intercom::sl_info;
 
 std::vector<uint8_t> pattern(size_t size, uint8_t seed) {
   std::vector<uint8_t> out(size);

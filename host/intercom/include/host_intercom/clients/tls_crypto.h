@@ -17,7 +17,7 @@
 
 #include "host_intercom/engine.h"
 
-namespace host_clients::tls_crypto {
+namespace host_intercom::tls_crypto {
 
 inline constexpr uint8_t kChannel = 7;
 inline constexpr size_t kRequestSize = 812;
@@ -82,4 +82,4 @@ class Client {
   std::optional<uint16_t> outstanding_;
 };
 
-}  // namespace host_clients::tls_crypto
+}  // namespace host_intercom::tls_crypto

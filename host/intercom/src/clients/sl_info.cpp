@@ -1,9 +1,9 @@
-#include "host_clients/sl_info.h"
+#include "host_intercom/clients/sl_info.h"
 
 #include <algorithm>
 #include <variant>
 
-namespace host_clients::sl_info {
+namespace host_intercom::sl_info {
 namespace {
 
 std::optional<std::string> field(std::span<const uint8_t> bytes) {
@@ -22,6 +22,25 @@ std::optional<Property> decode(std::span<const uint8_t> payload) {
   return Property{std::move(*key), std::move(*value), payload[2 * kFieldSize] != 0};
 }
 
+namespace {
+
+std::optional<std::span<const uint8_t>> payload_of(const host_intercom::Event &event) {
+  if (const auto *r = std::get_if<host_intercom::event::RecordReceived>(&event)) {
+    if (r->channel == kChannel) return std::span<const uint8_t>(r->record);
+  } else if (const auto *f = std::get_if<host_intercom::event::FrameReceived>(&event)) {
+    if (f->channel == kChannel) return std::span<const uint8_t>(f->payload);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Property> from_event(const host_intercom::Event &event) {
+  const auto payload = payload_of(event);
+  if (!payload) return std::nullopt;
+  return decode(*payload);
+}
+
 std::string describe(const Property &property) { return property.key + " = " + property.value; }
 
 void Collector::attach(host_intercom::Engine &engine) {
@@ -30,20 +49,16 @@ void Collector::attach(host_intercom::Engine &engine) {
 }
 
 std::optional<Property> Collector::on_event(const host_intercom::Event &event) {
-  std::span<const uint8_t> payload;
-  if (const auto *r = std::get_if<host_intercom::event::RecordReceived>(&event)) {
-    if (r->channel != kChannel) return std::nullopt;
-    payload = r->record;
-  } else if (const auto *f = std::get_if<host_intercom::event::FrameReceived>(&event)) {
-    if (f->channel != kChannel) return std::nullopt;
-    payload = f->payload;
-  } else {
-    return std::nullopt;
-  }
-  std::optional<Property> property = decode(payload);
+  const auto payload = payload_of(event);
+  if (!payload) return std::nullopt;
+  std::optional<Property> property = decode(*payload);
   if (!property) {
     ++rejected_;
     return std::nullopt;
+  }
+  if (complete_) {
+    properties_.clear();
+    complete_ = false;
   }
   properties_.push_back(*property);
   if (property->last) complete_ = true;
@@ -57,4 +72,4 @@ std::optional<std::string> Collector::value(const std::string &key) const {
   return std::nullopt;
 }
 
-}  // namespace host_clients::sl_info
+}  // namespace host_intercom::sl_info

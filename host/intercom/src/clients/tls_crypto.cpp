@@ -1,9 +1,9 @@
-#include "host_clients/tls_crypto.h"
+#include "host_intercom/clients/tls_crypto.h"
 
 #include <algorithm>
 #include <variant>
 
-namespace host_clients::tls_crypto {
+namespace host_intercom::tls_crypto {
 namespace {
 
 constexpr size_t kMessageOffset = 8;
@@ -111,4 +111,4 @@ std::optional<Response> Client::on_event(const host_intercom::Event &event) {
   return response;
 }
 
-}  // namespace host_clients::tls_crypto
+}  // namespace host_intercom::tls_crypto

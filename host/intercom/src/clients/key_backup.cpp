@@ -1,10 +1,10 @@
-#include "host_clients/key_backup.h"
+#include "host_intercom/clients/key_backup.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <variant>
 
-namespace host_clients::key_backup {
+namespace host_intercom::key_backup {
 namespace {
 
 constexpr size_t kHeadSize = 12;
@@ -158,4 +158,4 @@ Client::Outcome Client::tick(host_intercom::Time now) {
 
 std::optional<host_intercom::Time> Client::deadline() const { return deadline_; }
 
-}  // namespace host_clients::key_backup
+}  // namespace host_intercom::key_backup

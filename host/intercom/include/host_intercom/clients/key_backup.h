@@ -19,7 +19,7 @@
 
 #include "host_intercom/engine.h"
 
-namespace host_clients::key_backup {
+namespace host_intercom::key_backup {
 
 inline constexpr uint8_t kChannel = 6;
 inline constexpr size_t kEventSize = 524;
@@ -99,4 +99,4 @@ class Client {
   std::string error_;
 };
 
-}  // namespace host_clients::key_backup
+}  // namespace host_intercom::key_backup

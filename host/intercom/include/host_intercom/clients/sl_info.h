@@ -14,7 +14,7 @@
 
 #include "host_intercom/engine.h"
 
-namespace host_clients::sl_info {
+namespace host_intercom::sl_info {
 
 inline constexpr uint8_t kChannel = 9;
 inline constexpr size_t kFrameSize = 259;
@@ -30,6 +30,10 @@ struct Property {
 // no terminating NUL. Thread-safe.
 std::optional<Property> decode(std::span<const uint8_t> payload);
 
+// The property of an engine event: a frame or record on channel 9 that
+// decodes. Thread-safe.
+std::optional<Property> from_event(const host_intercom::Event &event);
+
 // "key = value". Thread-safe.
 std::string describe(const Property &property);
 
@@ -39,7 +43,8 @@ class Collector {
   // Announces channel 9 and sets its record size; before engine.start().
   static void attach(host_intercom::Engine &engine);
 
-  // Takes one engine event; returns the property it carried, if any.
+  // Takes one engine event; returns the property it carried, if any. A
+  // property after the last one starts a new report.
   std::optional<Property> on_event(const host_intercom::Event &event);
 
   // Whether the last property has arrived.
@@ -56,4 +61,4 @@ class Collector {
   size_t rejected_ = 0;
 };
 
-}  // namespace host_clients::sl_info
+}  // namespace host_intercom::sl_info
