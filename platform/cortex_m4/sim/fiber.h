@@ -26,6 +26,8 @@ extern "C" void vcore_fiber_swap(void **save, void *load);
 
 namespace vcore_sim {
 
+// Not thread-safe: only the core thread creates, switches and frees fibers
+// (interrupt handlers are plain calls on the interrupted fiber's stack).
 class Fiber {
  public:
   // The fiber of the calling host thread's own stack (the core thread's
@@ -33,7 +35,7 @@ class Fiber {
   Fiber() = default;
   // A fiber with a new stack of `stack_bytes` (and a guard page below it)
   // that starts by calling `entry(argument)`; `entry` must never return.
-  // Returns false in `ok()` when the host has no memory for the stack.
+  // `ok()` is false when the host had no memory for the stack.
   Fiber(size_t stack_bytes, void (*entry)(void *), void *argument);
   ~Fiber();
   Fiber(const Fiber &) = delete;
