@@ -31,6 +31,8 @@ target_link_libraries(nvm3 INTERFACE flash)
 file(GLOB matter_sdk_includes LIST_DIRECTORIES true RELATIVE ${PROJECT_SOURCE_DIR}
      ${PROJECT_SOURCE_DIR}/platform/matter_sdk/*/include)
 fw_chip_interface(matter_sdk ${matter_sdk_includes})
+# TinyCrypt's micro-ECC interface (the chip's comes with the Matter SDK).
+fw_chip_interface(tinycrypt platform/tinycrypt/include)
 # A new platform interface that firmware links gets its line here: the
 # platform folders themselves are not configured for the chip.
 
