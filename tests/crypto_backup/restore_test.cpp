@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -154,6 +155,49 @@ TEST(KeyBackupRestore, AWriteTheDeviceRefusesEndsTheRestore) {
   ASSERT_FALSE(out.result.halted) << out.result.halt_reason;
   EXPECT_EQ(writes, 3u);
   EXPECT_EQ(error, "the device refused the write at 0x0600");
+}
+
+// A read stream the device ends early (a flash failure) leaves the save
+// waiting for packets that never come: the client gives up after its reply
+// time-out, in the host's own time.
+TEST(KeyBackupRestore, ASaveTheDeviceStopsFailsAfterTheReplyTimeout) {
+  static backup::Client::Outcome outcome;
+  static std::string error;
+  static int64_t waited_ms;
+  auto out = services_test::run(
+      [] {
+        start_server();
+        nwp_sim_inject_fault(NwpCommand::FlashRead, SL_STATUS_FAIL, 1, 5);
+        backup::Client client;
+        host_intercom::Time started{}, now{};
+        services_test::act([&](host_intercom::Engine &e, host_intercom::Time at) {
+          started = at;
+          EXPECT_TRUE(client.start_save(e, at));
+        });
+        for (int ms = 0; ms < 10000 && client.outcome() == backup::Client::Outcome::Pending; ++ms) {
+          services_test::pump(
+              [&](host_intercom::Engine &e, const host_intercom::Event &event, host_intercom::Time at) {
+                client.on_event(e, event, at);
+                return false;
+              },
+              0);
+          services_test::act([&](host_intercom::Engine &, host_intercom::Time at) {
+            now = at;
+            client.tick(at);
+          });
+          vTaskDelay(1);
+        }
+        outcome = client.outcome();
+        error = client.error();
+        waited_ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count();
+      },
+      host_announces_itself());
+  ASSERT_FALSE(out.result.halted) << out.result.halt_reason;
+  EXPECT_EQ(outcome, backup::Client::Outcome::Failed);
+  EXPECT_EQ(error, "the device did not answer");
+  // Five packets, 10 ms apart, then the 3 s time-out from the last one.
+  EXPECT_GE(waited_ms, 3000);
+  EXPECT_LE(waited_ms, 3200);
 }
 
 }  // namespace

@@ -4,28 +4,12 @@
 #include <cstdio>
 #include <variant>
 
+#include "wire.h"
+
 namespace host_intercom::key_backup {
 namespace {
 
 constexpr size_t kHeadSize = 12;
-
-void put32(std::vector<uint8_t> &out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t get32(std::span<const uint8_t> in, size_t at) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(in[at + i]) << (8 * i);
-  return v;
-}
-
-std::optional<std::span<const uint8_t>> payload_of(const host_intercom::Event &event) {
-  if (const auto *r = std::get_if<host_intercom::event::RecordReceived>(&event)) {
-    if (r->channel == kChannel) return std::span<const uint8_t>(r->record);
-  } else if (const auto *f = std::get_if<host_intercom::event::FrameReceived>(&event)) {
-    if (f->channel == kChannel) return std::span<const uint8_t>(f->payload);
-  }
-  return std::nullopt;
-}
 
 Event command(Cmd cmd) {
   Event e;
@@ -37,9 +21,9 @@ Event command(Cmd cmd) {
 
 std::vector<uint8_t> encode(const Event &event) {
   std::vector<uint8_t> out(kEventSize, 0);
-  put32(out, 0, event.cmd);
-  put32(out, 4, event.address);
-  put32(out, 8, event.data_size);
+  clients::put_le(out, 0, event.cmd, 4);
+  clients::put_le(out, 4, event.address, 4);
+  clients::put_le(out, 8, event.data_size, 4);
   std::copy_n(event.data.begin(), std::min(event.data.size(), kDataSize), out.begin() + kHeadSize);
   return out;
 }
@@ -47,9 +31,9 @@ std::vector<uint8_t> encode(const Event &event) {
 std::optional<Event> decode(std::span<const uint8_t> payload) {
   if (payload.size() != kEventSize) return std::nullopt;
   Event e;
-  e.cmd = get32(payload, 0);
-  e.address = get32(payload, 4);
-  e.data_size = get32(payload, 8);
+  e.cmd = clients::get_le(payload, 0, 4);
+  e.address = clients::get_le(payload, 4, 4);
+  e.data_size = clients::get_le(payload, 8, 4);
   e.data.assign(payload.begin() + kHeadSize, payload.end());
   return e;
 }
@@ -115,7 +99,7 @@ Client::Outcome Client::on_event(host_intercom::Engine &engine, const host_inter
   if (std::holds_alternative<host_intercom::event::LinkFailed>(event) && op_ != Op::None) {
     return fail("the link failed");
   }
-  const auto payload = payload_of(event);
+  const auto payload = clients::payload_on(event, kChannel);
   if (!payload || op_ == Op::None) return outcome_;
   const std::optional<Event> reply = decode(*payload);
   if (!reply) return fail("a reply of " + std::to_string(payload->size()) + " bytes");

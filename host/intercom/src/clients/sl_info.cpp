@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <variant>
 
+#include "wire.h"
+
 namespace host_intercom::sl_info {
 namespace {
 
@@ -22,21 +24,8 @@ std::optional<Property> decode(std::span<const uint8_t> payload) {
   return Property{std::move(*key), std::move(*value), payload[2 * kFieldSize] != 0};
 }
 
-namespace {
-
-std::optional<std::span<const uint8_t>> payload_of(const host_intercom::Event &event) {
-  if (const auto *r = std::get_if<host_intercom::event::RecordReceived>(&event)) {
-    if (r->channel == kChannel) return std::span<const uint8_t>(r->record);
-  } else if (const auto *f = std::get_if<host_intercom::event::FrameReceived>(&event)) {
-    if (f->channel == kChannel) return std::span<const uint8_t>(f->payload);
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
 std::optional<Property> from_event(const host_intercom::Event &event) {
-  const auto payload = payload_of(event);
+  const auto payload = clients::payload_on(event, kChannel);
   if (!payload) return std::nullopt;
   return decode(*payload);
 }
@@ -49,7 +38,7 @@ void Collector::attach(host_intercom::Engine &engine) {
 }
 
 std::optional<Property> Collector::on_event(const host_intercom::Event &event) {
-  const auto payload = payload_of(event);
+  const auto payload = clients::payload_on(event, kChannel);
   if (!payload) return std::nullopt;
   std::optional<Property> property = decode(*payload);
   if (!property) {

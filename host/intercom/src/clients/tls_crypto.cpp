@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <variant>
 
+#include "wire.h"
+
 namespace host_intercom::tls_crypto {
 namespace {
 
@@ -10,39 +12,16 @@ constexpr size_t kMessageOffset = 8;
 constexpr size_t kLengthOffset = kMessageOffset + kMessageMax;  // 808
 constexpr size_t kDataOffset = 4;
 
-void put16(std::vector<uint8_t> &out, size_t at, uint16_t v) {
-  out[at] = static_cast<uint8_t>(v);
-  out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(std::vector<uint8_t> &out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t get32(std::span<const uint8_t> in, size_t at) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(in[at + i]) << (8 * i);
-  return v;
-}
-
-// The payload of a frame or record on channel 7, if the event is one.
-std::optional<std::span<const uint8_t>> payload_of(const host_intercom::Event &event) {
-  if (const auto *r = std::get_if<host_intercom::event::RecordReceived>(&event)) {
-    if (r->channel == kChannel) return std::span<const uint8_t>(r->record);
-  } else if (const auto *f = std::get_if<host_intercom::event::FrameReceived>(&event)) {
-    if (f->channel == kChannel) return std::span<const uint8_t>(f->payload);
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::vector<uint8_t> encode(const Request &request) {
   std::vector<uint8_t> out(kRequestSize, 0);
   out[0] = request.type;
-  put16(out, 2, request.id);
+  clients::put_le(out, 2, request.id, 2);
   out[4] = request.key_id;
   const size_t carried = std::min(request.message.size(), kMessageMax);
   std::copy_n(request.message.begin(), carried, out.begin() + kMessageOffset);
-  put32(out, kLengthOffset, request.length.value_or(static_cast<uint32_t>(request.message.size())));
+  clients::put_le(out, kLengthOffset, request.length.value_or(static_cast<uint32_t>(request.message.size())), 4);
   return out;
 }
 
@@ -63,7 +42,7 @@ std::optional<Response> decode(std::span<const uint8_t> payload) {
   } else {
     return r;
   }
-  const uint32_t length = get32(payload, length_at);
+  const uint32_t length = clients::get_le(payload, length_at, 4);
   if (length <= capacity) r.data.assign(payload.begin() + kDataOffset, payload.begin() + kDataOffset + length);
   return r;
 }
@@ -103,7 +82,7 @@ bool Client::request_signature(host_intercom::Engine &engine, KeyId key, std::sp
 }
 
 std::optional<Response> Client::on_event(const host_intercom::Event &event) {
-  const auto payload = payload_of(event);
+  const auto payload = clients::payload_on(event, kChannel);
   if (!payload || !outstanding_) return std::nullopt;
   std::optional<Response> response = decode(*payload);
   if (!response || response->id != *outstanding_) return std::nullopt;
