@@ -116,13 +116,14 @@ TEST(LauncherBoot, ConsoleShowsTheStartUpSequence) {
       "\tGit Commit:\t\t" + git,
       "\tGit Branch:\t\t" + info["git_branch"],
       info_line("Tavorin", "Boot mode 0"),
-      info_line("SvcStartup", "Starting 5 services"),
+      info_line("SvcStartup", "Starting 6 services"),
+      debug_line("SvcStartup", "Starting service CliIntercomSrv"),
       debug_line("SvcStartup", "Starting service IntercomSrv"),
       debug_line("SvcStartup", "Starting service InputSrv"),
       debug_line("SvcStartup", "Starting service TlsCryptoSrv"),
       debug_line("SvcStartup", "Starting service Supervisor"),
       debug_line("SvcStartup", "Starting service StatusLightsSrv"),
-      info_line("SvcStartup", "Running 5 startup hooks"),
+      info_line("SvcStartup", "Running 6 startup hooks"),
       info_line("Tavorin", "Startup complete"),
   };
   std::vector<unsigned long> ticks;

@@ -1,5 +1,7 @@
 // The service and start-hook tables, in start order. Each service and hook
 // adds its row here when it lands.
+#include "cli_commands.h"
+#include "cli_intercom.h"
 #include "firmware_applications/startup.h"
 #include "crypto_backup.h"
 #include "input.h"
@@ -15,6 +17,7 @@
 namespace {
 
 const TavorinInternalApplication services[] = {
+    {cli_intercom_srv, "CliIntercomSrv", "cli_intercom", 2048},
     {intercom_srv, "IntercomSrv", "intercom", 2048},
     {input_srv, "InputSrv", "input", 1024},
     {tls_crypto_srv, "TlsCryptoSrv", "tls_crypto", 1024},
@@ -23,6 +26,7 @@ const TavorinInternalApplication services[] = {
 };
 
 const TavorinInternalOnStartHook on_system_start[] = {
+    {cli_on_system_start, 512},
     {startup_dfu_hook_on_system_start, 1024},
     {network_on_system_start, 512},
     {crypto_backup_server_init, 1024},

@@ -106,6 +106,15 @@ void Terminal::settle() {
   ADD_FAILURE() << "the shell did not settle";
 }
 
+void Terminal::run_for(uint32_t ms) {
+  const uint32_t start = vuno_get_tick();
+  while (vuno_get_tick() - start < ms) {
+    drain();
+    vuno_delay_tick(1);
+  }
+  drain();
+}
+
 std::string Terminal::all_text() const {
   std::string text;
   for (const std::string &line : screen_.scrollback()) text += line + "\n";

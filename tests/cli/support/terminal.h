@@ -38,6 +38,8 @@ class Terminal {
   // false after `limit_ms` of virtual time. For shells that are not idle
   // (a nested shell, a command that runs on).
   bool wait_for(std::string_view text, uint32_t limit_ms = 5000);
+  // Lets `ms` of virtual time pass, taking the shell's output meanwhile.
+  void run_for(uint32_t ms);
   // Moves whatever the shell has written onto the screen.
   void drain();
 

@@ -1,0 +1,26 @@
+// The command table of the global command line, in registration order.
+// Each command adds its row here when it lands; every row runs in a thread
+// of its own named after the command, with the pipe as its stdio.
+#include "cli_commands.h"
+#include "firmware_applications/command_table.h"
+
+namespace {
+
+const TavorinInternalCommandApplication commands[] = {
+    {cli_command_top, "top", 2048, CliCommandFlagDefault},
+    {cli_command_uptime, "uptime", 2048, CliCommandFlagDefault},
+    {cli_command_free, "free", 2048, CliCommandFlagDefault},
+    {cli_command_crash, "crash", 2048, CliCommandFlagDefault},
+    {cli_command_log, "log", 2048, CliCommandFlagDefault},
+    {cli_command_echo, "echo", 2048, CliCommandFlagDefault},
+    {cli_command_free_blocks, "free_blocks", 2048, CliCommandFlagDefault},
+};
+
+}  // namespace
+
+extern "C" {
+
+const TavorinInternalCommandApplication *const TAVORIN_CLI_COMMANDS = commands;
+const size_t TAVORIN_CLI_COMMANDS_COUNT = sizeof(commands) / sizeof(commands[0]);
+
+}  // extern "C"
