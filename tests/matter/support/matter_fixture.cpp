@@ -10,6 +10,7 @@
 #include "chip_flash.h"
 #include "cm4.h"
 #include "hal_fixture.h"
+#include "network.h"
 #include "nvm.h"
 #include "nwp_sim.h"
 #include "psa/crypto.h"
@@ -68,7 +69,11 @@ Outcome run(const std::function<void()> &body, const Setup &setup) {
         vuno_record_init();
         wifi_pubsub = vuno_pubsub_alloc();
         vuno_record_create("wifi", wifi_pubsub);
-        if (setup.create_network_record) vuno_record_create("network", nullptr);
+        if (setup.start_network) {
+          network_on_system_start();
+        } else if (setup.create_network_record) {
+          vuno_record_create("network", nullptr);
+        }
         sl_mbedtls_init();
         vuno_hal_crypto_mbedtls_lock();
         psa_crypto_init();

@@ -23,6 +23,7 @@ namespace matter_test {
 struct Setup {
   bool start_nvm = true;               // run the NVM start hook
   bool create_network_record = true;   // as the network hook does once lwIP runs
+  bool start_network = false;          // run the network hook itself (lwIP's thread)
   // The chip flash to use (a restart on the same flash); null: a fresh one.
   std::shared_ptr<NorFlash> flash;
   // Runs on the test thread once the flash is set up.

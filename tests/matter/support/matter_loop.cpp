@@ -20,7 +20,15 @@ Thread *loop = nullptr;
 Signal *started = nullptr;
 unsigned long start_result = 0;
 
+bool full_start = false;
+
 void loop_body() {
+  if (full_start) {
+    start_result = PlatformMgr().InitChipStack().AsInteger();
+    started->give();
+    if (start_result == 0) PlatformMgr().RunEventLoop();
+    return;
+  }
   start_result = PlatformMgrImpl().GenericPlatformManagerImpl_Vuno::_InitChipStack().AsInteger();
   if (start_result == 0) start_result = chip::System::SystemLayerImpl().Init().AsInteger();
   started->give();
@@ -46,6 +54,19 @@ void start_loop() {
   loop->start();
   started->take();
   mark_heap();
+}
+
+unsigned long start_stack() {
+  const unsigned tasks = uxTaskGetNumberOfTasks();
+  full_start = true;
+  started = new Signal();
+  loop = new Thread("MatterSrv", loop_body, 8192);
+  loop->start();
+  started->take();
+  // "MatterSrv" runs for good; the clean-up thread ends.
+  wait_for_task_count(tasks + 1);
+  mark_heap();
+  return start_result;
 }
 
 unsigned long stack_start_result() { return start_result; }

@@ -13,6 +13,12 @@ namespace matter_test {
 // has run; the loop then runs until the end of the run. Marks the heap
 // afterwards (the thread and the stack's lasting objects are not leaks).
 void start_loop();
+// Starts "MatterSrv" running the whole stack start (PlatformMgr's
+// InitChipStack) and then the loop; waits until the start and the
+// key-value store's clean-up thread are done, marks the heap and returns
+// the start's result.
+unsigned long start_stack();
+
 // The result of the stack start.
 unsigned long stack_start_result();
 VunoThread *loop_thread();

@@ -32,6 +32,14 @@ CHIP_ERROR ConnectivityManager::SetBLEAdvertisingEnabled(bool enabled) {
 }
 bool ConnectivityManager::IsThreadEnabled() { return Impl()->_IsThreadEnabled(); }
 bool ConnectivityManager::IsThreadProvisioned() { return Impl()->_IsThreadProvisioned(); }
+Inet::EndPointManager<Inet::UDPEndPoint> &ConnectivityManager::UDPEndPointManager() {
+  return Impl()->_UDPEndPointManager();
+}
+
+Inet::UDPEndPoint *ConnectivityManagerImpl::CreateEndPoint() { return _UDPEndPointManager().CreateEndPoint(); }
+void ConnectivityManagerImpl::ReleaseEndPoint(Inet::UDPEndPoint *endPoint) {
+  _UDPEndPointManager().ReleaseEndPoint(endPoint);
+}
 
 CHIP_ERROR ConnectivityManagerImpl::_Init() {
   network_init_current_thread(static_cast<Network *>(vuno_record_open("network")));

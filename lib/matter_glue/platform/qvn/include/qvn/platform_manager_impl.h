@@ -26,13 +26,13 @@ class PlatformManagerImpl final : public PlatformManager,
 
   static constexpr uint32_t kOperationalHoursTickMs = 3600u * 1000u;
 
+  // The random hook given to the elliptic-curve code: fills `dest` with
+  // `size` random bytes under the random mutex; returns `size` on success,
+  // 0 on failure. Thread-safe; NOT interrupt-safe.
+  static int uECC_RNG_Function(uint8_t *dest, unsigned int size);
+
   static PlatformManagerImpl sInstance;
 };
 
 }  // namespace DeviceLayer
 }  // namespace chip
-
-// The random hook given to the elliptic-curve code: fills `dest` with
-// `size` random bytes under the random mutex; returns `size` on success, 0
-// on failure. Thread-safe; NOT interrupt-safe.
-extern "C" int uECC_RNG_Function(uint8_t *dest, unsigned int size);
