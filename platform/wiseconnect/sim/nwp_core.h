@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <vector>
 
 #include "nwp_link.h"
 #include "nwp_sim.h"
@@ -22,9 +24,28 @@ struct NwpCore {
   uint16_t coex_mode = 0;
   bool unresponsive = false;
   NwpFault faults[static_cast<size_t>(NwpCommand::Count)];
+  sl_wifi_device_configuration_t boot_configuration = {};
+};
+
+// What waits for the driver; every post raises the interrupt line.
+struct NwpMailbox {
+  std::deque<NwpAnswer> answers;
+  std::deque<NwpEvent> events;
+  std::deque<std::vector<uint8_t>> frames;
 };
 
 NwpCore &nwp_core();
+NwpMailbox &nwp_mailbox();
+
+void nwp_post_answer(const NwpAnswer &answer);
+void nwp_post_event(const NwpEvent &event);
+// False (nothing queued) when rx_queue_frames frames already wait.
+bool nwp_post_frame(const uint8_t *frame, size_t length);
+
+// The Wi-Fi station's part of a reset and of a power-off: no association,
+// no scan, nothing scheduled; the reset also forgets the air and the counts.
+void nwp_wifi_reset();
+void nwp_wifi_power_off();
 
 // Fills `out` with bytes from the host's random source.
 void nwp_random_bytes(uint8_t *out, size_t length);

@@ -47,10 +47,16 @@ NwpSimConfig nwp_sim_default_config() {
   const uint8_t bt_address[6] = {0x02, 0x00, 0x7a, 0x91, 0x17, 0x02};
   std::memcpy(config.bt_address, bt_address, sizeof(bt_address));
   config.key_wrapping = true;
+  config.scan_time_ms = 1200;
+  config.join_time_ms = 800;
+  config.rx_queue_frames = 32;
   return config;
 }
 
-void nwp_sim_reset() { nwp_core() = make_core(); }
+void nwp_sim_reset() {
+  nwp_core() = make_core();
+  nwp_wifi_reset();
+}
 
 void nwp_sim_configure(const NwpSimConfig &config) { nwp_core().config = config; }
 
@@ -92,6 +98,7 @@ sl_status_t nwp_boot(const sl_wifi_device_configuration_t *configuration) {
   core.running = true;
   core.oper_mode = configuration->boot_config.oper_mode;
   core.coex_mode = configuration->boot_config.coex_mode;
+  core.boot_configuration = *configuration;
   return SL_STATUS_OK;
 }
 
@@ -100,7 +107,10 @@ void nwp_power_off() {
   core.running = false;
   core.oper_mode = 0;
   core.coex_mode = 0;
+  nwp_wifi_power_off();
 }
+
+sl_wifi_device_configuration_t nwp_sim_boot_configuration() { return nwp_core().boot_configuration; }
 
 void nwp_firmware_version(sl_wifi_firmware_version_t *version) {
   *version = nwp_core().config.firmware_version;

@@ -7,10 +7,14 @@
 // it up before the firmware runs; tests call it between SDK calls.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "nwp_link.h"
 #include "sl_status.h"
+#include "sl_wifi_device.h"
 #include "sl_wifi_types.h"
 
 struct NwpSimConfig {
@@ -18,6 +22,9 @@ struct NwpSimConfig {
   sl_mac_address_t wifi_mac;
   uint8_t bt_address[6];  // least significant byte first, as the radio reports it
   bool key_wrapping;      // false: sl_si91x_wrap answers SL_STATUS_SI91X_KEY_WRAP_UNAVAILABLE
+  uint32_t scan_time_ms;  // from a scan's start to its end
+  uint32_t join_time_ms;  // from a join's start to its outcome
+  size_t rx_queue_frames;  // received frames waiting for the driver; more are dropped
 };
 
 struct NwpSimState {
@@ -64,3 +71,63 @@ void nwp_sim_inject_fault(NwpCommand command, sl_status_t status, uint32_t count
 void nwp_sim_set_unresponsive(bool unresponsive);
 
 NwpSimState nwp_sim_state();
+
+// The boot configuration of the last sl_wifi_init (zero before the first).
+sl_wifi_device_configuration_t nwp_sim_boot_configuration();
+
+// --- The air --------------------------------------------------------------------
+//
+// The radio sees the access points of the air attached to it and exchanges
+// frames with their networks. Attach, change and feed it only from the
+// simulation's running context (model code, the inbox) or before a run.
+
+struct NwpAccessPoint {
+  std::string ssid;  // up to 32 bytes
+  sl_mac_address_t bssid;
+  uint8_t channel;  // 1..13
+  sl_wifi_security_t security;
+  std::string passphrase;  // empty for an open network
+  int32_t rssi_dbm;        // as the station receives it: -30 strong, -90 weak
+};
+
+class NwpAir {
+ public:
+  virtual ~NwpAir() = default;
+  // The access points in range, in the order the radio meets them on a
+  // channel (the scan lists them by channel, in this order within one).
+  virtual std::vector<NwpAccessPoint> access_points() const = 0;
+  // A frame the station sent through access point `bssid`.
+  virtual void station_frame(const sl_mac_address_t &bssid, const uint8_t *frame, size_t length) = 0;
+};
+
+// Null detaches the air (no access points in range).
+void nwp_sim_set_air(NwpAir *air);
+// The air's access points changed: the station rechecks its association
+// (an access point gone or changed is lost after the missed beacons).
+void nwp_sim_air_changed();
+// A frame from access point `bssid`'s network for the station: taken when
+// the station is associated with it and the frame is addressed to the
+// station or to a group.
+void nwp_sim_air_frame(const sl_mac_address_t &bssid, const uint8_t *frame, size_t length);
+
+// --- The station, as tests look at it and drive it ---------------------------------
+
+struct NwpSimWifiState {
+  bool associated;
+  bool reconnecting;  // lost, retrying
+  sl_mac_address_t bssid;
+  sl_wifi_advanced_client_configuration_t reconnect;  // as the driver set it
+  uint32_t frames_sent;      // by the station through its access point
+  uint32_t frames_received;  // queued for the driver
+  uint32_t frames_dropped;   // received while the driver's queue was full
+  uint32_t joins;            // joins started (the driver's, not retries)
+  uint32_t scans;            // scans started
+};
+NwpSimWifiState nwp_sim_wifi_state();
+
+// Queues a module-state event as the radio reports one (state code,
+// reason code), with the present association's channel, RSSI and BSSID.
+void nwp_sim_inject_module_state(uint8_t state_code, uint8_t reason_code);
+// Queues a scan-done event with `status` (0: success, no records) whether
+// or not a scan runs.
+void nwp_sim_inject_scan_done(sl_status_t status);

@@ -32,6 +32,18 @@ enum class NwpCommand : uint8_t {
   FirmwareVersion,
   BtAddress,
   MacAddress,
+  WifiReconnectConfig,  // sl_wifi_set_advanced_client_configuration
+  WifiScan,             // the start of a scan
+  WifiScanComplete,     // its end: a fault fails the scan's completion event
+  WifiScanResults,      // sl_wifi_get_stored_scan_results
+  WifiJoin,             // the start of a join (its answer: the join's outcome)
+  WifiDisconnect,
+  WifiInterfaceInfo,
+  WifiSignalStrength,
+  WifiSendFrame,
+  NetSetProfile,     // the network manager's own calls: faults only
+  NetGetProfile,
+  NetSetCredential,
   Count,
 };
 
@@ -54,6 +66,68 @@ sl_status_t nwp_hmac(const sl_si91x_hmac_config_t &config, uint8_t *output);
 sl_status_t nwp_sha(uint8_t sha_mode, const uint8_t *msg, uint16_t msg_length, uint8_t *digest);
 sl_status_t nwp_wrap(sl_si91x_wrap_config_t &config, uint8_t *output);
 sl_status_t nwp_trng_random(uint8_t *out, size_t length);
+
+// --- Wi-Fi station ----------------------------------------------------------
+
+// The network processor's interrupt line to the application core: raised
+// whenever an answer, an event or a received frame waits in its mailbox.
+inline constexpr unsigned kNwpIrqLine = 74;
+
+struct NwpJoinRequest {
+  sl_wifi_ssid_t ssid;
+  sl_mac_address_t bssid;  // all zero: any
+  uint16_t channel;        // 0: any
+  sl_wifi_security_t security;
+  uint8_t psk[64];
+  uint32_t psk_length;
+};
+
+sl_status_t nwp_wifi_set_reconnect(const sl_wifi_advanced_client_configuration_t &configuration);
+// SL_STATUS_IN_PROGRESS once started; the end is a WifiScanDone event.
+sl_status_t nwp_wifi_scan(const sl_wifi_scan_configuration_t &configuration, const sl_wifi_ssid_t *ssid);
+// The last finished scan's records, in the radio's order; returns how many
+// there are (only `capacity` are copied).
+size_t nwp_wifi_scan_records(sl_wifi_extended_scan_result_t *out, size_t capacity);
+// SL_STATUS_OK once the join has started; its outcome is the answer with
+// `token`.
+sl_status_t nwp_wifi_join(const NwpJoinRequest &request, uint32_t token);
+// The caller stopped waiting for join `token`: it is abandoned.
+void nwp_wifi_join_abandon(uint32_t token);
+sl_status_t nwp_wifi_disconnect();
+sl_status_t nwp_wifi_interface_info(sl_wifi_interface_info_t *info);
+sl_status_t nwp_wifi_signal_strength(int32_t *rssi);
+sl_status_t nwp_wifi_send_frame(const uint8_t *frame, uint16_t length);
+
+// --- Mailbox (the network processor to the driver) --------------------------
+
+// The answer to a command that completes later (a join).
+struct NwpAnswer {
+  uint32_t token;
+  sl_status_t status;
+};
+
+enum class NwpEventKind : uint8_t {
+  WifiScanDone,     // status: the scan's outcome
+  WifiModuleState,  // module_state
+};
+
+struct NwpEvent {
+  NwpEventKind kind;
+  sl_status_t status;
+  sl_wifi_module_state_stats_response_t module_state;
+};
+
+// The longest frame the network processor passes on.
+inline constexpr size_t kNwpMaxFrame = 1518;
+
+// Each takes the oldest item of its kind; false when there is none.
+bool nwp_take_answer(NwpAnswer *answer);
+bool nwp_take_event(NwpEvent *event);
+bool nwp_take_frame(uint8_t *out, uint16_t *length);  // `out` holds kNwpMaxFrame
+// What waits: answers or frames (the command engine's work), events (the
+// event thread's work).
+bool nwp_answers_or_frames_waiting();
+bool nwp_events_waiting();
 
 void nwp_firmware_version(sl_wifi_firmware_version_t *version);
 void nwp_wifi_mac(sl_mac_address_t *mac);
