@@ -2,7 +2,8 @@
 // as the device's host: a scripted device waits for presence, runs the
 // handshake, takes the ten announcements, talks on channels 3 and 0 and
 // takes the light command the program was given; the program reports it
-// all and exits when the endpoint closes. Bounded throughout.
+// all and exits when the endpoint closes. Bounded throughout; the run ends
+// once the program has reported the last frames.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -38,6 +39,17 @@ struct Script {
   host_intercom::Frame frame{};
   uint8_t command_channel = 0xFF;
   std::vector<uint8_t> command;
+  std::string output;  // the program's report file
+
+  // Whether the program has reported every line of `lines` yet.
+  bool reported(std::initializer_list<const char *> lines) const {
+    std::stringstream text;
+    text << std::ifstream(output).rdbuf();
+    for (const char *line : lines) {
+      if (text.str().find(line) == std::string::npos) return false;
+    }
+    return true;
+  }
 
   static bool wait(const UsartDevice &device, bool (UsartDevice::*done)() const, uint64_t limit) {
     while (!(device.*done)()) {
@@ -79,8 +91,15 @@ struct Script {
       self->command.assign(command.view.payload.begin(), command.view.payload.end());
       self->command_channel = command.view.channel;
     }
-    const uint64_t settle = vcore_now_ns() + 2000000;  // the last bytes reach the program
-    while (vcore_now_ns() < settle) (void)device.rx_available();
+    // The run goes on until the last frames have reached the program (the
+    // endpoint hands bytes over in virtual time), however loaded the host.
+    uint64_t next_look = 0;
+    while (ok && vcore_now_ns() < limit) {
+      (void)device.rx_available();
+      if (vcore_now_ns() < next_look) continue;
+      if (self->reported({"frame ch 3 (3 bytes)", "input: button Start release"})) break;
+      next_look = vcore_now_ns() + 1000000;
+    }
     self->ok = ok;
     vcore_finish(0);
   }
@@ -93,6 +112,7 @@ TEST(IntercomHostTest, TheHostProgramSynchronisesAndReportsOverTheSocket) {
   vcore_set_time_mode(VCORE_TIME_REAL);
   pid_t pid = -1;
   Script script;
+  script.output = output;
   {
     vchip::siwx917::VirtualChip chip;
     std::string error;
