@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "matter/core/error.h"
+#include "matter/core/verify.h"
 #include "matter/device_layer/key_value_store_manager.h"
 
 namespace chip {
