@@ -39,6 +39,10 @@ class UnixSocketLink {
   // True once the peer has gone or sent something malformed. Not thread-safe.
   bool closed() const { return closed_; }
 
+  // The connected socket, for a caller that polls it together with other
+  // descriptors (receive() still does the reading). Not thread-safe.
+  int fd() const { return fd_; }
+
  private:
   void write_all(const std::vector<uint8_t>& bytes);
 

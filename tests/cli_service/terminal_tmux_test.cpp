@@ -1,0 +1,137 @@
+// End to end as a person sees it: the launcher runs the firmware in real
+// time with its host link on a Unix socket, vuno-term is the host and
+// bridges the device's shell to a terminal, and tmux is the terminal that
+// a test types into (send-keys) and reads (capture-pane). Needs tmux
+// (scripts/setup installs it); skips without it. The tmux server is a
+// private one of this test's own.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string run(const std::string &command) {
+  std::string output;
+  FILE *pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  ::pclose(pipe);
+  return output;
+}
+
+bool have_tmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+class Tmux {
+ public:
+  Tmux() : server_("vuno_term_e2e_" + std::to_string(::getpid())) {}
+  ~Tmux() { (void)run(tmux() + " kill-server"); }
+
+  std::string tmux() const { return "tmux -L " + server_; }
+  void command(const std::string &arguments) { (void)run(tmux() + " " + arguments); }
+  std::string capture(const std::string &target) { return run(tmux() + " capture-pane -p -t " + target); }
+  void keys(const std::string &target, const std::string &keys) { command("send-keys -t " + target + " " + keys); }
+
+  // The screen's last non-empty line.
+  std::string last_line(const std::string &target) {
+    const std::string screen = capture(target);
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < screen.size()) {
+      size_t end = screen.find('\n', start);
+      if (end == std::string::npos) end = screen.size();
+      std::string line = screen.substr(start, end - start);
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      if (!line.empty()) lines.push_back(line);
+      start = end + 1;
+    }
+    return lines.empty() ? "" : lines.back();
+  }
+
+  // Polls the screen until `done` holds (false after `limit`).
+  bool wait(const std::string &target, const std::function<bool(const std::string &)> &done,
+            std::chrono::milliseconds limit = 15s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (done(capture(target))) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+  bool wait_for_text(const std::string &target, const std::string &text) {
+    return wait(target, [&](const std::string &screen) { return screen.find(text) != std::string::npos; });
+  }
+  bool wait_for_last_line(const std::string &target, const std::string &line) {
+    return wait(target, [&](const std::string &) { return last_line(target) == line; });
+  }
+
+ private:
+  std::string server_;
+};
+
+TEST(TerminalTmux, APersonOpensTheShellTypesAndLeaves) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (scripts/setup installs it)";
+  const std::string base = ::testing::TempDir() + "vuno_term_e2e_" + std::to_string(::getpid());
+  const std::string socket = base + ".sock", console = base + "_console.txt";
+  std::remove(socket.c_str());
+  Tmux tmux;
+  tmux.command("new-session -d -s e2e -x 120 -y 50 '" + std::string(VUNO_SIM_PATH) +
+               " --time real --no-control --flash memory --host socket:" + socket + " --console file:" + console + "'");
+  tmux.command("set-option -g remain-on-exit on");  // this server only
+  tmux.command("new-window -t e2e:1 '" + std::string(VUNO_TERM_PATH) + " --socket " + socket + "'");
+  const std::string shell = "e2e:1";
+
+  // The banner and the prompt.
+  ASSERT_TRUE(tmux.wait_for_text(shell, "Welcome to YARO Pad 917 Command Line Interface!")) << tmux.capture(shell);
+  ASSERT_TRUE(tmux.wait_for_last_line(shell, "917>:")) << tmux.capture(shell);
+
+  // help lists the commands.
+  tmux.keys(shell, "help Enter");
+  ASSERT_TRUE(tmux.wait_for_text(shell, "Available commands:")) << tmux.capture(shell);
+  ASSERT_TRUE(tmux.wait_for_last_line(shell, "917>:")) << tmux.capture(shell);
+  EXPECT_NE(tmux.capture(shell).find("free_blocks"), std::string::npos);
+
+  // A command with arguments.
+  tmux.keys(shell, "'echo hello from tmux' Enter");
+  ASSERT_TRUE(tmux.wait_for_text(shell, "\nhello from tmux\n")) << tmux.capture(shell);
+  ASSERT_TRUE(tmux.wait_for_last_line(shell, "917>:"));
+
+  // History: Up recalls the line, Enter runs it again.
+  tmux.keys(shell, "Up");
+  ASSERT_TRUE(tmux.wait_for_last_line(shell, "917>: echo hello from tmux")) << tmux.capture(shell);
+  tmux.keys(shell, "Enter");
+  ASSERT_TRUE(tmux.wait(shell, [](const std::string &screen) {
+    size_t count = 0;
+    for (size_t at = 0; (at = screen.find("\nhello from tmux\n", at)) != std::string::npos; at++) count++;
+    return count == 2;
+  })) << tmux.capture(shell);
+
+  // Completion: Tab after "upt" gives "uptime".
+  tmux.keys(shell, "upt Tab");
+  ASSERT_TRUE(tmux.wait_for_last_line(shell, "917>: uptime")) << tmux.capture(shell);
+  tmux.keys(shell, "Enter");
+  ASSERT_TRUE(tmux.wait_for_text(shell, "Uptime: 00d 00h 00m ")) << tmux.capture(shell);
+
+  // Ctrl+C reaches the device as its key: it clears the line.
+  tmux.keys(shell, "abc C-c");
+  ASSERT_TRUE(tmux.wait_for_text(shell, "917>: abc^C")) << tmux.capture(shell);
+
+  // exit: the device closes the shell and the terminal ends.
+  tmux.keys(shell, "exit Enter");
+  ASSERT_TRUE(tmux.wait_for_text(shell, "[vuno-term] the device closed the shell")) << tmux.capture(shell);
+  ASSERT_TRUE(tmux.wait(shell, [&](const std::string &) {
+    return run(tmux.tmux() + " list-panes -t " + shell + " -F '#{pane_dead} #{pane_dead_status}'") == "1 0\n";
+  }));
+  std::remove(console.c_str());
+  std::remove(socket.c_str());
+}
+
+}  // namespace
