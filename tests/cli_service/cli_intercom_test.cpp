@@ -14,6 +14,7 @@
 #include "cli/registry.h"
 #include "cli_commands.h"
 #include "cli_intercom.h"
+#include "firmware_applications/command_table.h"
 #include "link_fixture.h"
 #include "support/host_cli.h"
 #include "task.h"
@@ -82,6 +83,45 @@ size_t heap_after_one_connection(HostCli &cli) {
 
 // The shell's line: its last screen row.
 std::string prompt_line(HostCli &cli) { return cli.screen().cursor_line(); }
+
+// The start hook fills the global registry: "device_info" (ParallelSafe,
+// the default stack), then every row of the command table as it stands.
+TEST(CliIntercom, TheStartHookRegistersDeviceInfoAndTheCommandTable) {
+  const auto outcome = link_test::run(
+      [] {
+        cli_on_system_start();
+        CliRegistry *registry = static_cast<CliRegistry *>(vuno_record_open("cli"));
+        auto lookup = [&](const char *name, CliRegistryCommand *command) {
+          VunoString *key = vuno_string_alloc_set_str(name);
+          const bool found = cli_registry_get_command(registry, key, command);
+          vuno_string_free(key);
+          return found;
+        };
+        CliRegistryCommand command = {};
+        ASSERT_TRUE(lookup("device_info", &command));
+        EXPECT_EQ(command.flags, CliCommandFlagParallelSafe);
+        EXPECT_EQ(command.stack_depth, 4096u);
+        EXPECT_EQ(command.execute_callback, cli_command_device_info);
+        ASSERT_GE(TAVORIN_CLI_COMMANDS_COUNT, 7u);
+        for (size_t i = 0; i < TAVORIN_CLI_COMMANDS_COUNT; i++) {
+          const TavorinInternalCommandApplication &row = TAVORIN_CLI_COMMANDS[i];
+          ASSERT_TRUE(lookup(row.name, &command)) << row.name;
+          EXPECT_EQ(command.execute_callback, row.callback) << row.name;
+          EXPECT_EQ(command.stack_depth, row.stack_size) << row.name;
+          EXPECT_EQ(command.flags, CliCommandFlagDefault) << row.name;
+          EXPECT_EQ(command.run_semaphore, nullptr) << row.name;
+        }
+        for (const char *name : {"top", "uptime", "free", "crash", "log", "echo", "free_blocks"}) {
+          ASSERT_TRUE(lookup(name, &command)) << name;
+          EXPECT_EQ(command.stack_depth, 2048u) << name;
+        }
+        cli_registry_lock(registry);
+        EXPECT_EQ(cli_command_dict_size(cli_registry_get_commands(registry)), TAVORIN_CLI_COMMANDS_COUNT + 1);
+        cli_registry_unlock(registry);
+      },
+      host());
+  expect_clean(outcome);
+}
 
 TEST(CliIntercom, ASpawnGivesTheBannerAndThePromptInDataMessages) {
   const auto outcome = link_test::run(
