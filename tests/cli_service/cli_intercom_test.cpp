@@ -412,7 +412,8 @@ TEST(CliIntercom, TheCrashCommandStopsTheSystemWithItsReport) {
   const auto outcome = link_test::run(
       [] {
         start_command_line();
-        HostCli cli;
+        // The halt abandons this body: what must outlive it is not on its stack.
+        static HostCli cli;
         cli.spawn();
         ASSERT_TRUE(cli.wait_for("917>: "));
         cli.type("crash\r");
@@ -432,7 +433,8 @@ TEST(CliIntercom, TheCrashReportReachesTheConsoleWhileLogStreamsIntoAFullPipe) {
   const auto outcome = link_test::run(
       [] {
         start_command_line();
-        HostCli cli;
+        // The halt abandons this body: what must outlive it is not on its stack.
+        static HostCli cli;
         cli.spawn();
         ASSERT_TRUE(cli.wait_for("917>: "));
         cli.type("log\r");

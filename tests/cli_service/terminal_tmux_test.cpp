@@ -83,11 +83,14 @@ TEST(TerminalTmux, APersonOpensTheShellTypesAndLeaves) {
   const std::string socket = base + ".sock", console = base + "_console.txt";
   std::remove(socket.c_str());
   Tmux tmux;
-  tmux.command("new-session -d -s e2e -x 120 -y 50 '" + std::string(VUNO_SIM_PATH) +
-               " --time real --no-control --flash memory --host socket:" + socket + " --console file:" + console + "'");
+  // The terminal first: it waits for the socket, so it is there when the
+  // device looks for its host (the link gives up 2 s after the start).
+  tmux.command("new-session -d -s e2e -x 120 -y 50 '" + std::string(VUNO_TERM_PATH) + " --socket " + socket +
+               "; echo vuno-term ended with $?'");
   tmux.command("set-option -g remain-on-exit on");  // this server only
-  tmux.command("new-window -t e2e:1 '" + std::string(VUNO_TERM_PATH) + " --socket " + socket + "'");
-  const std::string shell = "e2e:1";
+  tmux.command("new-window -d -t e2e:1 '" + std::string(VUNO_SIM_PATH) +
+               " --time real --no-control --flash memory --host socket:" + socket + " --console file:" + console + "'");
+  const std::string shell = "e2e:0";
 
   // The banner and the prompt.
   ASSERT_TRUE(tmux.wait_for_text(shell, "Welcome to YARO Pad 917 Command Line Interface!")) << tmux.capture(shell);
@@ -127,9 +130,7 @@ TEST(TerminalTmux, APersonOpensTheShellTypesAndLeaves) {
   // exit: the device closes the shell and the terminal ends.
   tmux.keys(shell, "exit Enter");
   ASSERT_TRUE(tmux.wait_for_text(shell, "[vuno-term] the device closed the shell")) << tmux.capture(shell);
-  ASSERT_TRUE(tmux.wait(shell, [&](const std::string &) {
-    return run(tmux.tmux() + " list-panes -t " + shell + " -F '#{pane_dead} #{pane_dead_status}'") == "1 0\n";
-  }));
+  EXPECT_TRUE(tmux.wait_for_text(shell, "vuno-term ended with 0")) << tmux.capture(shell);
   std::remove(console.c_str());
   std::remove(socket.c_str());
 }
