@@ -45,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"False", [](TLVWriter &w) { return w.PutBoolean(AnonymousTag(), false); }, "08"},
         EncodeCase{"True", [](TLVWriter &w) { return w.PutBoolean(AnonymousTag(), true); }, "09"},
         EncodeCase{"SignedOneByte", [](TLVWriter &w) { return w.Put(AnonymousTag(), int32_t{-17}); }, "00ef"},
+        EncodeCase{"SignedTwoBytes", [](TLVWriter &w) { return w.Put(AnonymousTag(), int32_t{-300}); }, "01d4fe"},
         EncodeCase{"SignedFourBytes", [](TLVWriter &w) { return w.Put(AnonymousTag(), int64_t{INT32_MAX}); }, "02ffffff7f"},
         EncodeCase{"SignedEightBytes", [](TLVWriter &w) { return w.Put(AnonymousTag(), int64_t{-4294967296}); },
                    "0300000000ffffffff"},
