@@ -34,10 +34,7 @@ class HostDriver final : public host_intercom::VirtualTimeHost {
       : options_(options),
         engine_(config(options)),
         host_(engine_, [this](const Event &event, Time at) { events.emplace_back(at, event); }) {
-    if (!options_.attached) {
-      line.set_cts(false);
-      return;
-    }
+    if (!options_.attached) return;  // nothing drives the device's CTS pad
     for (uint8_t channel : options_.announce) engine_.announce(channel);
     line_ = std::make_unique<world::hostlink::HostLine>(line, core, *this);
   }

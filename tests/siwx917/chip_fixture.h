@@ -37,6 +37,37 @@ class ChipTest : public ::testing::Test {
     }
   }
 
+  // Sets a pin's function as the hardware layer does: the pin's GPIO
+  // register, and the pad's receiver and pull (HP) or the ULP pad receiver.
+  static void pin_function(bool hp, unsigned pin, uint32_t function, bool output, uint32_t pull) {
+    gate_on(hp ? SIWX917_BUS_EGPIO_CLK : SIWX917_BUS_ULP_EGPIO_CLK);
+    const uint32_t block = hp ? SIWX917_EGPIO_BASE : SIWX917_ULP_EGPIO_BASE;
+    wr(block + SIWX917_EGPIO_PIN_CFG_OFF(pin),
+       function | (output ? SIWX917_EGPIO_CFG_OUT_EN : 0u) | (pull << SIWX917_EGPIO_CFG_PULL_Pos));
+    if (hp) {
+      wr(SIWX917_HP_PAD_CFG_REG(pin), SIWX917_HP_PAD_REN | (pull << SIWX917_HP_PAD_PULL_Pos));
+    } else {
+      mmio_set_bits32(SIWX917_ULPCFG_PAD_REN_REG, 1u << pin);
+    }
+  }
+
+  // USART0's four pins in the port's function, as opening it with RTS/CTS
+  // flow control sets them.
+  static void route_usart0() {
+    pin_function(true, 55, SIWX917_GPIO_FN_USART0, false, SIWX917_PULL_UP);
+    pin_function(true, 54, SIWX917_GPIO_FN_USART0, true, SIWX917_PULL_NONE);
+    pin_function(true, 56, SIWX917_GPIO_FN_USART0, false, SIWX917_PULL_UP);
+    pin_function(true, 53, SIWX917_GPIO_FN_USART0, true, SIWX917_PULL_NONE);
+  }
+
+  // The knob's phase pins onto the QEI, as the knob decoder sets them.
+  static void route_knob() {
+    pin_function(false, 9, SIWX917_GPIO_FN_SOC_ON_ULP, false, SIWX917_PULL_UP);
+    pin_function(true, 73, SIWX917_GPIO_FN_QEI, false, SIWX917_PULL_NONE);
+    pin_function(false, 10, SIWX917_GPIO_FN_SOC_ON_ULP, false, SIWX917_PULL_UP);
+    pin_function(true, 74, SIWX917_GPIO_FN_QEI, false, SIWX917_PULL_NONE);
+  }
+
   // The clock set-up of the hardware layer: SoC PLL at 180 MHz, the M4 SoC
   // clock on it.
   static void clock_180mhz() {

@@ -1,5 +1,6 @@
 // The QEI block driven by knob turns: position counting, the movement
 // interrupt bits and line 49.
+#include <string>
 #include <tuple>
 
 #include "chip_fixture.h"
@@ -13,6 +14,7 @@ constexpr uint64_t kMs = 1000000;
 class QeiTest : public ChipTest {
  protected:
   QeiTest() {
+    route_knob();
     gate_on(SIWX917_BUS_QEI_PCLK);
     // The knob decoder's start values.
     mmio_modify32(q(SIWX917_QEI_INIT_OFF), SIWX917_QEI_INIT_MODE_Msk, SIWX917_QEI_MODE_X4);
@@ -109,6 +111,39 @@ TEST_F(QeiTest, WithoutItsClockTheKnobIsNotCounted) {
   EXPECT_EQ(chip.qei().position(), 0u);
   EXPECT_EQ(chip.qei().status(), 0u);
 }
+
+// A knob pin out of its function, or without the pull-up that lets an open
+// contact read high, leaves one phase stuck low: the other phase alone
+// moves the count back and forth, and a whole turn counts nothing.
+struct KnobPinCase {
+  const char *name;
+  bool hp;
+  unsigned pin;
+  uint32_t function;
+  uint32_t pull;
+  unsigned counts;  // after three detents
+};
+
+class KnobPinTest : public QeiTest, public ::testing::WithParamInterface<KnobPinCase> {};
+
+TEST_P(KnobPinTest, ThePhasesReachTheQeiOnlyThroughTheirPins) {
+  const KnobPinCase &c = GetParam();
+  pin_function(c.hp, c.pin, c.function, false, c.pull);
+  const uint16_t before = position();
+  chip.board().turn_knob(3);
+  core.run_until_idle();
+  EXPECT_EQ(static_cast<uint16_t>(position() - before), c.counts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pins, KnobPinTest,
+    ::testing::Values(KnobPinCase{"AsConfigured", false, 9, SIWX917_GPIO_FN_SOC_ON_ULP, SIWX917_PULL_UP, 12},
+                      KnobPinCase{"PhaseAPadAsGpio", false, 9, SIWX917_GPIO_FN_GPIO, SIWX917_PULL_UP, 0},
+                      KnobPinCase{"PhaseAPadWithoutPullUp", false, 9, SIWX917_GPIO_FN_SOC_ON_ULP, SIWX917_PULL_NONE, 0},
+                      KnobPinCase{"PhaseAInputAsGpio", true, 73, SIWX917_GPIO_FN_GPIO, SIWX917_PULL_NONE, 0},
+                      KnobPinCase{"PhaseBPadAsGpio", false, 10, SIWX917_GPIO_FN_GPIO, SIWX917_PULL_UP, 0},
+                      KnobPinCase{"PhaseBInputAsGpio", true, 74, SIWX917_GPIO_FN_GPIO, SIWX917_PULL_NONE, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vchip::siwx917

@@ -16,6 +16,7 @@ class UartTest : public ChipTest {
  protected:
   UartTest() {
     clock_180mhz();
+    route_usart0();
     gate_on(SIWX917_BUS_USART1_PCLK);
     gate_on(SIWX917_BUS_USART1_SCLK);
     mmio_modify32(SIWX917_M4CLK_USART_CFG_REG, SIWX917_M4CLK_USART1_SEL_Msk | SIWX917_M4CLK_USART1_DIV_Msk,

@@ -22,6 +22,7 @@ class UdmaTest : public ChipTest {
  protected:
   UdmaTest() {
     clock_180mhz();
+    route_usart0();
     for (unsigned id : {SIWX917_BUS_UDMA_HCLK, SIWX917_BUS_USART1_PCLK, SIWX917_BUS_USART1_SCLK}) gate_on(id);
     mmio_modify32(SIWX917_M4CLK_USART_CFG_REG, SIWX917_M4CLK_USART1_SEL_Msk, SIWX917_CLK_SEL_SOC);
     wr(kUart + SIWX917_UART_LCR_OFF, SIWX917_UART_LCR_DLAB);

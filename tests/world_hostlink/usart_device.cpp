@@ -1,9 +1,13 @@
 #include "usart_device.h"
 
+#include <initializer_list>
+
 #include "siwx917_vendor_clock.h"
 
 namespace world::hostlink::testing {
 namespace {
+
+constexpr unsigned kTxPin = 54, kRxPin = 55, kRtsPin = 53, kCtsPin = 56;  // HP
 
 uint32_t addr(const void *p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
@@ -24,6 +28,15 @@ UsartDevice::UsartDevice(uint32_t baud, bool flow_control) {
                siwx917_bus_gate_mask(SIWX917_BUS_USART1_PCLK) | siwx917_bus_gate_mask(SIWX917_BUS_USART1_SCLK));
   mmio_write32(SIWX917_M4CLK_GATE_SET2_REG, siwx917_bus_gate_mask(SIWX917_BUS_UDMA_HCLK));
   mmio_write32(SIWX917_M4CLK_USART_CFG_REG, SIWX917_CLK_SEL_SOC << SIWX917_M4CLK_USART1_SEL_Pos);
+  // The port's pins in its function (RX and CTS inputs with pull-ups).
+  mmio_write32(SIWX917_M4CLK_GATE_SET2_REG, siwx917_bus_gate_mask(SIWX917_BUS_EGPIO_CLK));
+  for (unsigned pin : {kTxPin, kRxPin, kRtsPin, kCtsPin}) {
+    const bool output = pin == kTxPin || pin == kRtsPin;
+    const uint32_t pull = output ? SIWX917_PULL_NONE : SIWX917_PULL_UP;
+    mmio_write32(SIWX917_EGPIO_BASE + SIWX917_EGPIO_PIN_CFG_OFF(pin),
+                 SIWX917_GPIO_FN_USART0 | (output ? SIWX917_EGPIO_CFG_OUT_EN : 0u) | (pull << SIWX917_EGPIO_CFG_PULL_Pos));
+    mmio_write32(SIWX917_HP_PAD_CFG_REG(pin), SIWX917_HP_PAD_REN | (pull << SIWX917_HP_PAD_PULL_Pos));
+  }
   const uint32_t divisor = 180000000u * 4u / baud;
   mmio_write32(kBase + SIWX917_UART_LCR_OFF, SIWX917_UART_LCR_DLAB);
   mmio_write32(kBase + SIWX917_UART_DLL_OFF, (divisor >> 6) & 0xFFu);

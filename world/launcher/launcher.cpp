@@ -204,10 +204,7 @@ int main(int argc, char **argv) {
         _exit(launcher::kExitLauncherFailed);
       }
       std::fprintf(stderr, "vuno-sim: host link on %s\n", host_socket->path().c_str());
-    } else {
-      // No host: nothing asserts the device's CTS.
-      chip.chip().uart_line(vchip::siwx917::Chip::kUsart0).set_cts(false);
-    }
+    }  // No host: nothing drives the device's CTS pad.
     if (options.control) std::thread(read_commands, &board, &notes).detach();
     if (options.run_for_ms != 0) vcore_event_at(options.run_for_ms * 1000000u, end_run, nullptr);
     world::install_fault_signals();

@@ -5,8 +5,12 @@
 
 namespace vchip::siwx917 {
 
-Board::Board(CoreLink &core, PinBank &hp, PinBank &ulp, PinBank &uulp, Qei &qei)
-    : core_(core), hp_(hp), ulp_(ulp), uulp_(uulp), qei_(qei) {
+namespace {
+constexpr unsigned kKnobA = 9, kKnobB = 10;  // ULP
+}  // namespace
+
+Board::Board(CoreLink &core, PinBank &hp, PinBank &ulp, PinBank &uulp)
+    : core_(core), hp_(hp), ulp_(ulp), uulp_(uulp) {
   for (unsigned pin = 0; pin < uulp_.size(); ++pin) uulp_.set_board_pull_up(pin, true);
   PinRef p = switch_pin(switch_);
   p.bank->drive(p.pin, PinBank::Drive::Low);
@@ -63,9 +67,19 @@ void Board::turn_knob(int detents, uint64_t ns_per_detent) {
   uint64_t t = std::max(core_.now_ns(), knob_busy_until_ns_);
   for (unsigned i = 0; i < edges; ++i) {
     t += step;
-    core_.schedule_at(t, [this, forward] { qei_.phase_edge(forward); });
+    core_.schedule_at(t, [this, forward] { knob_edge(forward); });
   }
   knob_busy_until_ns_ = t;
+}
+
+// Contact cycle (closed = grounded): 0 both open, 1 A closed, 2 both
+// closed, 3 B closed.
+void Board::knob_edge(bool forward) {
+  knob_phase_ = forward ? (knob_phase_ + 1u) & 3u : (knob_phase_ + 3u) & 3u;
+  const bool a_closed = knob_phase_ == 1 || knob_phase_ == 2;
+  const bool b_closed = knob_phase_ == 2 || knob_phase_ == 3;
+  ulp_.drive(kKnobA, a_closed ? PinBank::Drive::Low : PinBank::Drive::Open);
+  ulp_.drive(kKnobB, b_closed ? PinBank::Drive::Low : PinBank::Drive::Open);
 }
 
 bool Board::knob_turning() const { return core_.now_ns() < knob_busy_until_ns_; }

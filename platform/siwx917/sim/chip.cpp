@@ -7,10 +7,7 @@
 namespace vchip::siwx917 {
 namespace {
 
-// Board wiring of the UART lines that idle or follow the peer.
-constexpr unsigned kUsart0RtsPin = 53, kUsart0RxPin = 55, kUsart0CtsPin = 56;  // HP
-constexpr unsigned kUart1RxPin = 8;                         // ULP
-constexpr unsigned kUlpUartRxPin = 8;                       // HP
+using Signal = PinMux::Signal;
 
 }  // namespace
 
@@ -21,6 +18,7 @@ Chip::Chip(CoreLink &core, uint64_t seed)
       uulp_pins_(SIWX917_UULP_PINS),
       m4clock_(gates_, clocks_),
       ulp_config_(gates_, clocks_, ulp_pins_),
+      pin_mux_(hp_pins_, ulp_pins_, ulp_config_),
       hp_pads_(hp_pins_),
       hp_gpio_(Egpio::Domain::Hp, core, hp_pins_, [this] { return gates_.on(SIWX917_BUS_EGPIO_CLK); }),
       ulp_gpio_(Egpio::Domain::Ulp, core, ulp_pins_, [this] { return gates_.on(SIWX917_BUS_ULP_EGPIO_CLK); }),
@@ -30,7 +28,7 @@ Chip::Chip(CoreLink &core, uint64_t seed)
       qei_(core, [this] { return gates_.on(SIWX917_BUS_QEI_PCLK); }),
       hwrng_([this] { return gates_.on(SIWX917_BUS_HWRNG_PCLK); }, seed),
       light_(mcpwm_, hp_pins_),
-      board_(core, hp_pins_, ulp_pins_, uulp_pins_, qei_) {
+      board_(core, hp_pins_, ulp_pins_, uulp_pins_) {
   for (unsigned id = 0; id < 3; ++id) uarts_[id] = make_uart(id);
   wire();
   map();
@@ -41,27 +39,37 @@ Chip::~Chip() { vendor_bind(nullptr, nullptr); }
 
 std::unique_ptr<Uart> Chip::make_uart(unsigned id) {
   Uart::Wiring w;
+  auto route = [this](Signal signal) { return [this, signal] { return pin_mux_.routed(signal); }; };
   switch (id) {
-    case kUsart0:
+    case kUsart0: {
       w.irq = SIWX917_IRQ_USART0;
       w.regs_clocked = [this] { return gates_.on(SIWX917_BUS_USART1_PCLK); };
       w.line_clocked = [this] { return gates_.on(SIWX917_BUS_USART1_SCLK); };
-      w.cts_changed = [this](bool asserted) {
-        hp_pins_.drive(kUsart0CtsPin, asserted ? PinBank::Drive::Low : PinBank::Drive::High);
+      w.tx_routed = route(Signal::Usart0Tx);
+      w.rx_routed = route(Signal::Usart0Rx);
+      w.rts_routed = route(Signal::Usart0Rts);
+      // RTS and CTS are active low.
+      const unsigned rts_pad = pin_mux_.pad_of(Signal::Usart0Rts), cts_pad = pin_mux_.pad_of(Signal::Usart0Cts);
+      w.rts_pad = [this, rts_pad](bool routed, bool asserted) {
+        hp_pins_.drive(rts_pad, !routed ? PinBank::Drive::Open : asserted ? PinBank::Drive::Low : PinBank::Drive::High);
       };
-      w.rts_changed = [this](bool asserted) {
-        hp_pins_.drive(kUsart0RtsPin, asserted ? PinBank::Drive::Low : PinBank::Drive::High);
-      };
+      w.cts_pad = [this, cts_pad](PinBank::Drive drive) { hp_pins_.drive(cts_pad, drive); };
+      w.cts_input = [this] { return pin_mux_.routed(Signal::Usart0Cts) && !pin_mux_.input_level(Signal::Usart0Cts); };
       break;
+    }
     case kUart1:
       w.irq = SIWX917_IRQ_UART1;
       w.regs_clocked = [this] { return gates_.on(SIWX917_BUS_USART2_PCLK); };
       w.line_clocked = [this] { return gates_.on(SIWX917_BUS_USART2_SCLK); };
+      w.tx_routed = route(Signal::Uart1Tx);
+      w.rx_routed = route(Signal::Uart1Rx);
       break;
     default:
       w.irq = SIWX917_IRQ_ULPSS_UART;
       w.regs_clocked = [this] { return gates_.on(SIWX917_BUS_ULPSS_CLK) && gates_.on(SIWX917_BUS_ULP_PCLK_UART); };
       w.line_clocked = [this] { return gates_.on(SIWX917_BUS_ULP_SCLK_UART); };
+      w.tx_routed = route(Signal::UlpUartTx);
+      w.rx_routed = route(Signal::UlpUartRx);
       break;
   }
   w.clock_hz = [this, id] { return clocks_.uart_clock_hz(id); };
@@ -69,14 +77,13 @@ std::unique_ptr<Uart> Chip::make_uart(unsigned id) {
 }
 
 void Chip::wire() {
-  // Idle UART receive lines sit high; USART0's CTS pin follows the peer's
-  // RTS (asserted, low, at reset) and its RTS pin the port's RTS (deasserted,
-  // high, at reset). Both are active low.
-  hp_pins_.drive(kUsart0RxPin, PinBank::Drive::High);
-  hp_pins_.drive(kUsart0CtsPin, PinBank::Drive::Low);
-  hp_pins_.drive(kUsart0RtsPin, PinBank::Drive::High);
-  ulp_pins_.drive(kUart1RxPin, PinBank::Drive::High);
-  hp_pins_.drive(kUlpUartRxPin, PinBank::Drive::High);
+  // Nothing drives the UART pads until a peer is attached (USART0's CTS pad
+  // then follows the peer's RTS) or the port's pin functions are set.
+  pin_mux_.add_listener([this] {
+    for (auto &u : uarts_) u->pins_changed();
+    qei_.set_phases(pin_mux_.input_level(Signal::QeiPhaseA), pin_mux_.input_level(Signal::QeiPhaseB));
+  });
+  qei_.set_phases(pin_mux_.input_level(Signal::QeiPhaseA), pin_mux_.input_level(Signal::QeiPhaseB));
 
   static constexpr unsigned kRx[2] = {SIWX917_UDMA_CH_USART0_RX, SIWX917_UDMA_CH_UART1_RX};
   static constexpr unsigned kTx[2] = {SIWX917_UDMA_CH_USART0_TX, SIWX917_UDMA_CH_UART1_TX};

@@ -37,10 +37,16 @@ bool PinBank::pad_level(unsigned pin) const {
 
 void PinBank::update(unsigned pin) {
   Pin &p = pins_[pin];
-  bool level = p.config.receiver && pad_level(pin);
-  if (level == p.input) return;
+  const bool pad = pad_level(pin);
+  const bool level = p.config.receiver && pad;
+  const bool input_moved = level != p.input;
+  const bool pad_moved = pad != p.pad;
   p.input = level;
-  if (edge_) edge_(pin, level);
+  p.pad = pad;
+  if (input_moved && edge_) edge_(pin, level);
+  if (input_moved || pad_moved) {
+    for (auto &listener : level_listeners_) listener(pin);
+  }
 }
 
 }  // namespace vchip::siwx917

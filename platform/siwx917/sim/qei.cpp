@@ -16,10 +16,31 @@ bool Qei::counts(bool forward) const {
   }
 }
 
+namespace {
+// Place of the levels (A, B) in the forward cycle 11, 01, 00, 10.
+unsigned phase_of(bool a, bool b) {
+  if (a && b) return 0;
+  if (!a && b) return 1;
+  if (!a && !b) return 2;
+  return 3;
+}
+}  // namespace
+
+void Qei::set_phases(bool a, bool b) {
+  const unsigned now = phase_of(a, b);
+  switch ((now - phase_) & 3u) {
+    case 1: phase_edge(true); break;
+    case 3: phase_edge(false); break;
+    default: break;  // no change, or both phases at once: nothing to count
+  }
+  phase_ = now;
+}
+
+// The place in the cycle follows the inputs whether or not the block counts.
 void Qei::phase_edge(bool forward) {
-  if (!clocked_() || (init_ & SIWX917_QEI_INIT_MODE_Msk) == SIWX917_QEI_MODE_OFF) return;
-  bool counted = counts(forward);
+  const bool counted = counts(forward);
   phase_ = forward ? (phase_ + 1u) & 3u : (phase_ + 3u) & 3u;
+  if (!clocked_() || (init_ & SIWX917_QEI_INIT_MODE_Msk) == SIWX917_QEI_MODE_OFF) return;
   if (!moving_) {
     moving_ = true;
     if (start_detect_ & 1u) status_ |= SIWX917_QEI_INT_BEGIN;

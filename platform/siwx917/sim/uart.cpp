@@ -53,10 +53,17 @@ uint64_t Uart::peer_frame_ns() const {
 bool Uart::dma_tx_request() const { return wiring_.regs_clocked() && tx_.size() < depth(); }
 bool Uart::dma_rx_request() const { return wiring_.regs_clocked() && !rx_.empty(); }
 
-bool Uart::rts() const {
+bool Uart::port_rts() const {
   if (!(mcr_ & SIWX917_UART_MCR_RTS)) return false;
   if (mcr_ & SIWX917_UART_MCR_AFCE) return rx_.size() < rx_trigger();
   return true;
+}
+
+bool Uart::rts() const { return port_rts() && routed(wiring_.rts_routed); }
+
+bool Uart::cts_asserted() const {
+  if (wiring_.cts_input) return wiring_.cts_input();
+  return peer_cts_ != PeerCts::Deasserted;  // a port without a CTS pin
 }
 
 uint32_t Uart::lsr_value() const {
@@ -112,7 +119,7 @@ uint32_t Uart::read32(uint32_t offset) {
       changed();
       return v;
     }
-    case SIWX917_UART_MSR_OFF: return cts_ ? SIWX917_UART_MSR_CTS : 0u;
+    case SIWX917_UART_MSR_OFF: return cts_asserted() ? SIWX917_UART_MSR_CTS : 0u;
     case SIWX917_UART_USR_OFF: return usr_value();
     case SIWX917_UART_SFE_OFF: return fifo_enabled_ ? 1u : 0u;
     case SIWX917_UART_DLF_OFF: return dlf_;
@@ -191,10 +198,25 @@ void Uart::set_peer_flow_control(bool honour_rts) {
 }
 
 void Uart::set_cts(bool asserted) {
-  if (asserted == cts_) return;
-  cts_ = asserted;
-  if (wiring_.cts_changed) wiring_.cts_changed(asserted);
+  const PeerCts now = asserted ? PeerCts::Asserted : PeerCts::Deasserted;
+  if (now == peer_cts_) return;
+  peer_cts_ = now;
+  // The pad's level reaches the port through pins_changed().
+  if (wiring_.cts_pad) wiring_.cts_pad(asserted ? PinBank::Drive::Low : PinBank::Drive::High);
   tx_kick();
+}
+
+void Uart::release_cts() {
+  if (peer_cts_ == PeerCts::Released) return;
+  peer_cts_ = PeerCts::Released;
+  if (wiring_.cts_pad) wiring_.cts_pad(PinBank::Drive::Open);
+  tx_kick();
+}
+
+void Uart::pins_changed() {
+  tx_kick();
+  peer_kick();
+  changed();
 }
 
 void Uart::clocks_changed() {
@@ -210,7 +232,7 @@ void Uart::peer_send(const uint8_t *data, size_t size) {
 
 void Uart::tx_kick() {
   if (tx_event_ != CoreLink::kNoEvent || tx_.empty()) return;
-  if ((mcr_ & SIWX917_UART_MCR_AFCE) && !cts_) return;
+  if ((mcr_ & SIWX917_UART_MCR_AFCE) && !cts_asserted()) return;
   uint64_t ns = frame_ns();
   if (ns == 0) return;
   shifting_ = tx_.front();
@@ -221,12 +243,13 @@ void Uart::tx_kick() {
 
 void Uart::tx_done() {
   tx_event_ = CoreLink::kNoEvent;
-  if (tx_sink_) tx_sink_(shifting_);
+  if (tx_sink_ && routed(wiring_.tx_routed)) tx_sink_(shifting_);
   tx_kick();
   changed();
 }
 
 void Uart::drain_after_halt() {
+  if (!routed(wiring_.tx_routed)) return;
   if (tx_event_ != CoreLink::kNoEvent) {
     core_.cancel(tx_event_);
     tx_event_ = CoreLink::kNoEvent;
@@ -251,7 +274,7 @@ void Uart::peer_arrive() {
   uint8_t b = peer_queue_.front();
   peer_queue_.pop_front();
   double port = line_baud();
-  if (port > 0.0) {  // a stopped receiver loses the byte
+  if (port > 0.0 && routed(wiring_.rx_routed)) {  // a stopped or unconnected receiver loses the byte
     double peer = peer_baud_ ? static_cast<double>(peer_baud_) : port;
     if (rx_.size() >= depth()) {
       lsr_errors_ |= SIWX917_UART_LSR_OE;
@@ -265,12 +288,15 @@ void Uart::peer_arrive() {
 }
 
 void Uart::changed() {
-  bool r = rts();
-  if (r != last_rts_) {
+  const bool rts_routed = routed(wiring_.rts_routed);
+  const bool r = port_rts() && rts_routed;
+  if (r != last_rts_ || rts_routed != last_rts_routed_) {
+    const bool moved = r != last_rts_;
     last_rts_ = r;
-    if (wiring_.rts_changed) wiring_.rts_changed(r);
-    if (rts_listener_) rts_listener_(r);
-    if (r) peer_kick();
+    last_rts_routed_ = rts_routed;
+    if (wiring_.rts_pad) wiring_.rts_pad(rts_routed, r);
+    if (moved && rts_listener_) rts_listener_(r);
+    if (moved && r) peer_kick();
   }
   uint32_t id = iir_value() & SIWX917_UART_IIR_ID_Msk;
   if (id != SIWX917_UART_IIR_ID_NONE && last_iir_id_ == SIWX917_UART_IIR_ID_NONE) core_.raise_irq(wiring_.irq);

@@ -22,6 +22,7 @@ uint32_t UlpConfig::read32(uint32_t offset) {
 void UlpConfig::write32(uint32_t offset, uint32_t value) {
   if (offset >= kUlpOnHpFirst && offset <= kUlpOnHpLast) {
     ulp_on_hp_[(offset - kUlpOnHpFirst) / 4] = value & SIWX917_ULPCFG_ULP_ON_HP_Msk;
+    if (route_listener_) route_listener_();
     return;
   }
   switch (offset) {

@@ -19,6 +19,7 @@ HostLine::HostLine(vchip::siwx917::UartLine &line, CoreLink &core, host_intercom
 HostLine::~HostLine() {
   line_.set_tx_sink(nullptr);
   line_.set_rts_listener(nullptr);
+  line_.release_cts();  // unplugged
   for (EventId id : {start_event_, settle_event_, pump_event_, wake_event_}) {
     if (id != CoreLink::kNoEvent) core_.cancel(id);
   }

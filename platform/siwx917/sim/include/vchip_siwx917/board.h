@@ -1,11 +1,15 @@
 // The board around the chip, as the world works it: three buttons and a
 // five-position switch that ground their pins while pressed or selected
 // (all inputs are active low; the UULP pins have pull-up resistors on the
-// board), and a rotary knob whose phases drive the QEI, four phase edges per
-// detent.
+// board), and a rotary knob with two contacts that ground its phase pins in
+// turn, four phase edges per detent: at rest both are open, and a clockwise
+// detent closes A, then B, then opens A, then B. What the pins read, and
+// whether the QEI sees the phases, is up to their configuration (pulls,
+// receivers, functions).
 //
 // Wiring: Ok UULP 1, Back UULP 3, Start/Pause UULP 2; switch Yaro HP 50,
-// Status ULP 7, Off UULP 0, Apps ULP 6, Settings HP 51.
+// Status ULP 7, Off UULP 0, Apps ULP 6, Settings HP 51; knob phases A ULP 9,
+// B ULP 10.
 //
 // All calls: not thread-safe, interrupt-safe. Call them only from the
 // simulation's running context (firmware, its interrupt handlers and device
@@ -17,7 +21,6 @@
 
 #include "vchip_siwx917/core_link.h"
 #include "vchip_siwx917/pin_bank.h"
-#include "vchip_siwx917/qei.h"
 
 namespace vchip::siwx917 {
 
@@ -28,7 +31,7 @@ class Board {
   static constexpr uint64_t kDefaultNsPerDetent = 4'000'000;
 
   // The switch starts in the Off position, no button pressed.
-  Board(CoreLink &core, PinBank &hp, PinBank &ulp, PinBank &uulp, Qei &qei);
+  Board(CoreLink &core, PinBank &hp, PinBank &ulp, PinBank &uulp);
 
   void press(Button button);
   void release(Button button);
@@ -51,13 +54,14 @@ class Board {
   };
   PinRef button_pin(Button button) const;
   PinRef switch_pin(SwitchPosition position) const;
+  void knob_edge(bool forward);
 
   CoreLink &core_;
   PinBank &hp_, &ulp_, &uulp_;
-  Qei &qei_;
   bool pressed_[3] = {};
   SwitchPosition switch_ = SwitchPosition::Off;
   uint64_t knob_busy_until_ns_ = 0;
+  unsigned knob_phase_ = 0;  // place in the contact cycle, 0 at rest
 };
 
 }  // namespace vchip::siwx917

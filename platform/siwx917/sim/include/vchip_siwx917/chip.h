@@ -26,6 +26,7 @@
 #include "vchip_siwx917/m4_clock.h"
 #include "vchip_siwx917/mcpwm.h"
 #include "vchip_siwx917/pin_bank.h"
+#include "vchip_siwx917/pin_mux.h"
 #include "vchip_siwx917/power.h"
 #include "vchip_siwx917/qei.h"
 #include "vchip_siwx917/status_light.h"
@@ -64,6 +65,7 @@ class Chip {
   UulpGpio &uulp_gpio() { return uulp_gpio_; }
   PadSelect &pad_select() { return pad_select_; }
   UlpConfig &ulp_config() { return ulp_config_; }
+  PinMux &pin_mux() { return pin_mux_; }
   Mcpwm &mcpwm() { return mcpwm_; }
   Qei &qei() { return qei_; }
   Hwrng &hwrng() { return hwrng_; }
@@ -80,6 +82,7 @@ class Chip {
   PinBank hp_pins_, ulp_pins_, uulp_pins_;
   M4Clock m4clock_;
   UlpConfig ulp_config_;
+  PinMux pin_mux_;
   HpPads hp_pads_;
   PadSelect pad_select_;
   Egpio hp_gpio_, ulp_gpio_;

@@ -47,8 +47,13 @@ class PinBank {
   // receiver is off.
   bool input(unsigned pin) const { return pins_[pin].input; }
 
-  // Called with (pin, rising) on every change of a received level.
+  // Called with (pin, rising) on every change of a received level: the
+  // domain's interrupt logic.
   void set_edge_listener(std::function<void(unsigned, bool)> listener) { edge_ = std::move(listener); }
+  // Called with the pin after every change of its pad level or received
+  // level (the outside's drive, a pull, the configuration): the peripherals
+  // whose signals the pin carries.
+  void add_level_listener(std::function<void(unsigned)> listener) { level_listeners_.push_back(std::move(listener)); }
   // Called after every configuration change.
   void add_config_listener(std::function<void(unsigned)> listener) { config_listeners_.push_back(std::move(listener)); }
 
@@ -58,11 +63,13 @@ class PinBank {
     Drive drive = Drive::Open;
     bool board_pull_up = false;
     bool input = false;
+    bool pad = false;  // the pad level last seen
   };
   void update(unsigned pin);
   std::vector<Pin> pins_;
   std::function<void(unsigned, bool)> edge_;
   std::vector<std::function<void(unsigned)>> config_listeners_;
+  std::vector<std::function<void(unsigned)>> level_listeners_;
 };
 
 }  // namespace vchip::siwx917

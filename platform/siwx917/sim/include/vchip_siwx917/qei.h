@@ -1,4 +1,5 @@
-// The quadrature encoder interface, driven by the knob's phase edges: a
+// The quadrature encoder interface, driven by the levels of its two phase
+// inputs (the knob's contacts, through the pins routed to it): a
 // 16-bit position counter (x4, x2 or x1 counting, off at reset), and the
 // interrupt status bits: movement began (0x11, on the first edge after the
 // last stop, with start detection on), position changed (0x20, on every
@@ -28,6 +29,10 @@ class Qei final : public RegisterDevice {
   static constexpr uint32_t kWindow = 0x100;
   Qei(CoreLink &core, std::function<bool()> clocked) : core_(core), clocked_(std::move(clocked)) {}
 
+  // The levels of phase inputs A and B now. One phase changing is one edge,
+  // forward (clockwise, counting up) when it follows the cycle
+  // (A, B) = 11, 01, 00, 10; both changing at once counts nothing.
+  void set_phases(bool a, bool b);
   // One edge of the phase inputs: forward (clockwise) counts up.
   void phase_edge(bool forward);
 
@@ -53,7 +58,7 @@ class Qei final : public RegisterDevice {
   uint32_t status_ = 0;
   uint32_t mask_ = 0x3Fu;
   uint32_t raised_ = 0;  // unmasked status bits already signalled
-  unsigned phase_ = 0;   // place in the quadrature cycle, 0..3
+  unsigned phase_ = 0;   // place in the quadrature cycle, 0..3 (index of the levels)
   bool moving_ = false;
   uint64_t last_edge_ns_ = 0;
   CoreLink::EventId stop_event_ = CoreLink::kNoEvent;

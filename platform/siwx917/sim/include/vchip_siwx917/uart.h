@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "vchip_siwx917/core_link.h"
+#include "vchip_siwx917/pin_bank.h"
 #include "vchip_siwx917/register_device.h"
 #include "vchip_siwx917/uart_line.h"
 
@@ -35,8 +36,15 @@ class Uart final : public RegisterDevice, public UartLine {
     std::function<bool()> regs_clocked;  // register access clock
     std::function<bool()> line_clocked;  // baud clock gate
     std::function<uint32_t()> clock_hz;  // reference clock, 0 = none
-    std::function<void(bool)> cts_changed;  // the CTS pin follows the peer
-    std::function<void(bool)> rts_changed;  // the RTS pin follows the port
+    // The pin functions: whether each line reaches its pad (null: always).
+    std::function<bool()> tx_routed, rx_routed, rts_routed;
+    // The modem pads (null on a port without them): the port's RTS onto its
+    // pad (routed or not, asserted or not), the peer's RTS onto the CTS pad
+    // (Open: nothing attached), and the CTS input as the port sees it
+    // (asserted: the pad is routed and low).
+    std::function<void(bool routed, bool asserted)> rts_pad;
+    std::function<void(PinBank::Drive)> cts_pad;
+    std::function<bool()> cts_input;
   };
 
   Uart(CoreLink &core, Wiring wiring);
@@ -69,10 +77,16 @@ class Uart final : public RegisterDevice, public UartLine {
   bool rts() const override;
   void set_rts_listener(std::function<void(bool)> listener) override { rts_listener_ = std::move(listener); }
   void set_cts(bool asserted) override;
-  bool cts() const override { return cts_; }
+  void release_cts() override;
+  bool cts() const override { return peer_cts_ == PeerCts::Asserted; }
 
   // Re-evaluates the line after a clock change.
   void clocks_changed();
+  // Re-evaluates the line after a change of its pins' functions or of the
+  // CTS pad's level.
+  void pins_changed();
+  // The CTS input as the port sees it (the modem status register's bit).
+  bool cts_asserted() const;
 
  protected:
   uint32_t read32(uint32_t offset) override;
@@ -83,6 +97,9 @@ class Uart final : public RegisterDevice, public UartLine {
   unsigned rx_trigger() const;
   unsigned frame_bits() const;
   bool line_runs() const;
+  // The port's own RTS output, before its pin.
+  bool port_rts() const;
+  bool routed(const std::function<bool()> &route) const { return !route || route(); }
   // Frame time at the port's rate, 0 while the line is stopped.
   uint64_t frame_ns() const;
   uint64_t peer_frame_ns() const;
@@ -114,8 +131,10 @@ class Uart final : public RegisterDevice, public UartLine {
   CoreLink::EventId peer_event_ = CoreLink::kNoEvent;
   uint32_t peer_baud_ = 0;
   bool peer_flow_ = false;
-  bool cts_ = true;
+  enum class PeerCts : uint8_t { Released, Asserted, Deasserted };
+  PeerCts peer_cts_ = PeerCts::Released;
   bool last_rts_ = false;
+  bool last_rts_routed_ = false;
   uint32_t last_iir_id_ = 0x1;
   unsigned unclocked_accesses_ = 0;
   std::function<void(uint8_t)> tx_sink_;

@@ -19,7 +19,8 @@ class UartLine {
   virtual ~UartLine() = default;
 
   // Receives each byte the port transmits, when its last stop bit has left
-  // the TX line. Replaces the previous sink; null drops the bytes.
+  // the TX line, while the TX pin is in the port's function. Replaces the
+  // previous sink; null drops the bytes.
   virtual void set_tx_sink(std::function<void(uint8_t)> sink) = 0;
   // Once the simulation has halted (no event runs again): hands the byte in
   // the shifter and the transmit FIFO to the sink at once, as the real line
@@ -33,7 +34,8 @@ class UartLine {
 
   // The peer transmits `size` bytes: they are queued and shifted into the
   // port's receiver one frame apart at the peer's rate. A byte that arrives
-  // while the port does not receive (no clock) is lost; one that arrives
+  // while the port does not receive (no clock, or the RX pin not in the
+  // port's function) is lost; one that arrives
   // more than 3 % off the port's rate is received with a framing error.
   virtual void peer_send(const uint8_t *data, size_t size) = 0;
   // Bytes queued by peer_send that have not arrived yet.
@@ -43,12 +45,18 @@ class UartLine {
   // When on, the peer starts a byte only while the port's RTS is asserted.
   virtual void set_peer_flow_control(bool honour_rts) = 0;
 
-  // The port's RTS output: asserted means the port can take more bytes.
+  // The port's RTS as the peer sees it: asserted means the port can take
+  // more bytes (never while the RTS pin is not in the port's function).
   virtual bool rts() const = 0;
   // Called with the new level on every change of RTS.
   virtual void set_rts_listener(std::function<void(bool)> listener) = 0;
-  // The peer's RTS, wired to the port's CTS input (asserted at reset).
+  // The peer's RTS, driving the port's CTS pad: asserted drives it low,
+  // deasserted high. Until the first call, and after release_cts(), nothing
+  // drives the pad (an unattached line: with the pad's pull-up it reads
+  // high, no host).
   virtual void set_cts(bool asserted) = 0;
+  virtual void release_cts() = 0;
+  // Whether the peer asserts its RTS now.
   virtual bool cts() const = 0;
 };
 

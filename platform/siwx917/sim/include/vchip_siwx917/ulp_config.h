@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "vchip_siwx917/clock_tree.h"
 #include "vchip_siwx917/gates.h"
@@ -24,6 +25,8 @@ class UlpConfig final : public RegisterDevice {
 
   // The ULP function selected onto the HP pad of ULP pin `pin` (0..15).
   uint32_t ulp_on_hp(unsigned pin) const { return pin < 16 ? ulp_on_hp_[pin] : 0; }
+  // Called after every write of a ULP-on-HP selection.
+  void set_route_listener(std::function<void()> listener) { route_listener_ = std::move(listener); }
 
  protected:
   uint32_t read32(uint32_t offset) override;
@@ -35,6 +38,7 @@ class UlpConfig final : public RegisterDevice {
   PinBank &ulp_pins_;
   uint32_t pad_ren_ = 0;
   uint32_t ulp_on_hp_[16] = {};
+  std::function<void()> route_listener_;
 };
 
 }  // namespace vchip::siwx917
