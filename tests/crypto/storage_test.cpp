@@ -272,6 +272,25 @@ TEST(KeyStore, FlashFailuresAreReportedWithTheSdkStatus) {
   EXPECT_NE(out.log.find("Failed to write to NWP flash: 0x00000007\r\n"), std::string::npos);
 }
 
+// A write the flash reports done but did not store as asked: the read-back
+// catches it in the header (the first program) and in the data (the second).
+class KeyStoreBadWrite : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(KeyStoreBadWrite, AWriteThatDidNotTakeIsFailWrite) {
+  static uint32_t good_programs_first;
+  good_programs_first = GetParam();
+  auto out = crypto_test::run([] {
+    crypto_test::flash().program_badly_next(1, good_programs_first);
+    EXPECT_EQ(store(2, 32, 0x5A, VunoHalCryptoPartitionMain, 7), VunoHalCryptoStatusFailWrite);
+  });
+  EXPECT_FALSE(out.halted) << out.halt_reason;
+  EXPECT_EQ(out.heap_leak, 0);
+  EXPECT_NE(out.log.find("Failed to write key\r\n"), std::string::npos) << out.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, KeyStoreBadWrite, ::testing::Values(0u, 1u),
+                         [](const auto &info) { return info.param == 0 ? "Header" : "Data"; });
+
 TEST(KeyStore, AWipeErasesOnePartition) {
   auto out = crypto_test::run([] {
     ASSERT_EQ(store(2, 32, 1, VunoHalCryptoPartitionMain, 1), VunoHalCryptoStatusOk);

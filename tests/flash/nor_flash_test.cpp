@@ -120,6 +120,18 @@ TEST(NorFlash, InjectedFailuresChangeNothingAndPassAfterTheirCount) {
   EXPECT_EQ(flash.read(kBase, &byte, 1), FlashStatus::Ok);
 }
 
+TEST(NorFlash, ABadProgramReportsOkButLeavesTheFirstBitToClearSet) {
+  NorFlash flash(kSmall);
+  const uint8_t data[3] = {0xFF, 0xF0, 0x00};
+  flash.program_badly_next(1, 1);
+  EXPECT_EQ(flash.program(kBase, data, 1), FlashStatus::Ok);  // the good one first
+  EXPECT_EQ(flash.program(kBase + 1, data, 3), FlashStatus::Ok);
+  // 0xFF clears nothing; of 0xF0's four bits to clear the lowest stays 1.
+  EXPECT_EQ(read_back(flash, kBase + 1, 3), (std::vector<uint8_t>{0xFF, 0xF1, 0x00}));
+  EXPECT_EQ(flash.program(kBase + 4, data + 2, 1), FlashStatus::Ok);  // the count is used up
+  EXPECT_EQ(read_back(flash, kBase + 4, 1)[0], 0x00);
+}
+
 TEST(NorFlash, PowerCutKeepsTheBytesProgrammedSoFarAndStopsEverything) {
   NorFlash flash(kSmall);
   const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};

@@ -48,10 +48,23 @@ FlashStatus NorFlash::program(uint32_t address, const void *data, uint32_t lengt
   const uint8_t *bytes = static_cast<const uint8_t *>(data);
   uint32_t done = length;
   if (cut_scheduled_ && units_before_cut_ < length) done = units_before_cut_;
+  bool bad = false;
+  if (good_programs_first_ > 0) {
+    --good_programs_first_;
+  } else if (bad_programs_pending_ > 0) {
+    --bad_programs_pending_;
+    bad = true;
+  }
   for (uint32_t i = 0; i < done; ++i) {
     uint8_t &cell = cells_[offset + i];
     if ((bytes[i] & ~cell) != 0) ++bit_set_attempts_;
-    cell &= bytes[i];
+    const uint8_t cleared = static_cast<uint8_t>(cell & ~bytes[i]);
+    uint8_t kept = 0;
+    if (bad && cleared != 0) {
+      kept = static_cast<uint8_t>(cleared & -cleared);  // the lowest bit to clear stays 1
+      bad = false;
+    }
+    cell = static_cast<uint8_t>((cell & bytes[i]) | kept);
   }
   programmed_bytes_ += done;
   FlashStatus stored = persist(offset, done);
@@ -98,4 +111,6 @@ void NorFlash::restore_power() {
   cut_scheduled_ = false;
   units_before_cut_ = 0;
   for (uint32_t &pending : failures_pending_) pending = 0;
+  good_programs_first_ = 0;
+  bad_programs_pending_ = 0;
 }

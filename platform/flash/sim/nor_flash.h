@@ -40,6 +40,15 @@ class NorFlash final : public FlashDriver {
   // IoError and change nothing.
   void fail_next(FlashOperation op, uint32_t count);
 
+  // After `after` good programs, the next `count` report Ok but are bad: the
+  // first bit each was to clear stays 1 (a cell that did not take the
+  // charge). A program that clears no bit is stored as asked and still
+  // counts. Only a read-back finds it.
+  void program_badly_next(uint32_t count, uint32_t after = 0) {
+    good_programs_first_ = after;
+    bad_programs_pending_ = count;
+  }
+
   // Cuts the power once `units` more units of work have been done: every
   // programmed byte is one unit, every sector erase one unit. The operation
   // during which the budget runs out stops there: a program keeps the bytes
@@ -71,6 +80,8 @@ class NorFlash final : public FlashDriver {
   std::unique_ptr<FlashImageFile> file_;
 
   uint32_t failures_pending_[3] = {0, 0, 0};
+  uint32_t good_programs_first_ = 0;
+  uint32_t bad_programs_pending_ = 0;
   bool cut_scheduled_ = false;
   uint32_t units_before_cut_ = 0;
   bool powered_ = true;
