@@ -81,7 +81,7 @@ struct Script {
       if (!ok) break;
       host_intercom::build_frame(self->frame, channel, payload);
       device.dma_send(self->frame.data(), self->frame.size());
-      ok = wait(device, &UsartDevice::tx_done, limit) && wait(device, &UsartDevice::tx_empty, limit);
+      ok = wait(device, &UsartDevice::tx_done, limit) && wait(device, &UsartDevice::tx_idle, limit);
     }
     // The program's --command, sent once channel 3 was announced.
     if (ok) {

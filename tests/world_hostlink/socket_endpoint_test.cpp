@@ -53,8 +53,9 @@ std::string socket_path(const char *name) {
   return "/tmp/world_hostlink_" + std::to_string(::getpid()) + "_" + name + ".sock";
 }
 
-// Echoes every byte it receives until it has echoed `want`, then lets the
-// last bytes leave and ends the run. Its state lives outside the boot
+// Echoes every byte it receives until it has echoed `want`, then waits for
+// the last stop bit to leave and ends the run (the endpoint hands what the
+// line delivered to the client as it closes). Its state lives outside the boot
 // context, whose frames the end of the run abandons.
 struct EchoDevice {
   size_t want = 0;
@@ -74,10 +75,8 @@ struct EchoDevice {
         ++self->echoed;
       }
     }
-    while (!device.tx_empty() && vcore_now_ns() < limit) {
+    while (!device.tx_idle() && vcore_now_ns() < limit) {
     }
-    const uint64_t settle = vcore_now_ns() + 1000000;  // the endpoint hands the rest over
-    while (vcore_now_ns() < settle) (void)device.rx_available();
     vcore_finish(self->echoed == self->want ? 0 : 1);
   }
 };
@@ -127,6 +126,7 @@ TEST(SocketEndpointTest, AClientIsTheHostOfTheDeviceInRealTime) {
     EchoDevice device{client.data.size(), 0, {}};
     std::thread host([&] { client.run(path); });
     const vcore_run_result result = vcore_run(&EchoDevice::boot, &device);
+    endpoint.reset();  // hands the client the last echoes and closes
     host.join();
 
     EXPECT_EQ(result, VCORE_RUN_FINISHED);
@@ -137,6 +137,66 @@ TEST(SocketEndpointTest, AClientIsTheHostOfTheDeviceInRealTime) {
   }
   vcore_reset();
   EXPECT_NE(::access(path.c_str(), F_OK), 0);  // the endpoint removed its socket
+}
+
+// Takes `want` bytes from the line, then ends the run.
+struct CollectingDevice {
+  size_t want = 0;
+  std::vector<uint8_t> got;
+
+  static void boot(void *argument) {
+    auto *self = static_cast<CollectingDevice *>(argument);
+    UsartDevice device(11250000, true);
+    const uint64_t limit = vcore_now_ns() + kRunLimitNs;
+    while (self->got.size() < self->want && vcore_now_ns() < limit) {
+      if (device.rx_available()) self->got.push_back(device.get());
+    }
+    vcore_finish(self->got.size() == self->want ? 0 : 1);
+  }
+};
+
+// Connects, waits until the device takes bytes, writes `data` and leaves at
+// once.
+void write_and_leave(const std::string &path, const std::vector<uint8_t> &data) {
+  UnixSocketLink link(path);
+  link.send_lines(true);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  bool device_takes = false;
+  while (!device_takes && !link.closed() && std::chrono::steady_clock::now() < deadline) {
+    for (Message &m : link.receive(20ms)) {
+      if (m.type == MessageType::Lines) device_takes = m.rts_asserted;
+    }
+  }
+  link.send_data(data);
+}
+
+TEST(SocketEndpointTest, WhatAClientWroteBeforeLeavingReachesTheDeviceAndTheNextStartsClean) {
+  const std::string path = socket_path("leave");
+  vcore_reset();
+  vcore_set_time_mode(VCORE_TIME_REAL);
+  {
+    VirtualChip chip;
+    std::string error;
+    std::unique_ptr<SocketEndpoint> endpoint = attach_socket_endpoint(chip, path, &error);
+    ASSERT_TRUE(endpoint) << error;
+    // Three frames' worth, far more than the line's FIFO, then a second host.
+    std::vector<uint8_t> first(3 * 1024), second(1024);
+    for (size_t i = 0; i < first.size(); ++i) first[i] = static_cast<uint8_t>(i * 7 + 3);
+    for (size_t i = 0; i < second.size(); ++i) second[i] = static_cast<uint8_t>(i * 5 + 1);
+    CollectingDevice device{first.size() + second.size(), {}};
+    std::thread hosts([&] {
+      write_and_leave(path, first);
+      write_and_leave(path, second);
+    });
+    const vcore_run_result result = vcore_run(&CollectingDevice::boot, &device);
+    hosts.join();
+
+    EXPECT_EQ(result, VCORE_RUN_FINISHED);
+    std::vector<uint8_t> both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    EXPECT_EQ(device.got, both);
+  }
+  vcore_reset();
 }
 
 TEST(SocketEndpointTest, AMalformedMessageEndsTheConnection) {

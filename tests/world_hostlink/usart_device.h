@@ -29,6 +29,8 @@ class UsartDevice {
   void put(uint8_t byte) { mmio_write32(kBase + SIWX917_UART_THR_OFF, byte); }
   bool tx_room() const { return mmio_read32(kBase + SIWX917_UART_USR_OFF) & SIWX917_UART_USR_TFNF; }
   bool tx_empty() const { return mmio_read32(kBase + SIWX917_UART_USR_OFF) & SIWX917_UART_USR_TFE; }
+  // The last stop bit has left the line (nothing in the FIFO or the shifter).
+  bool tx_idle() const { return mmio_read32(kBase + SIWX917_UART_LSR_OFF) & SIWX917_UART_LSR_TEMT; }
   bool rx_available() const { return mmio_read32(kBase + SIWX917_UART_USR_OFF) & SIWX917_UART_USR_RFNE; }
   uint8_t get() const { return static_cast<uint8_t>(mmio_read32(kBase + SIWX917_UART_RBR_OFF)); }
   // The CTS input as the modem status register shows it.

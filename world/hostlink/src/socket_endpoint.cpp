@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -81,14 +82,32 @@ class SocketEndpoint::Host final : public host_intercom::VirtualTimeHost {
     switch (item.kind) {
       case Item::Kind::Data: play_.insert(play_.end(), item.data.begin(), item.data.end()); break;
       case Item::Kind::Lines: client_rts_ = item.rts; break;
+      case Item::Kind::Connected:
+        // What the device sent before belongs to no one: the new client
+        // starts on a clean line.
+        endpoint_.dropped_.fetch_add(pending_.size());
+        pending_.clear();
+        client_present_ = true;
+        // The thread told it the level RTS had when it connected; RTS may
+        // have moved since, unheard, so it hears the level now.
+        lines_changed_ = true;
+        flush();
+        break;
       case Item::Kind::Gone:
-        endpoint_.inbound_backlog_.fetch_sub(play_.size());
-        play_.clear();
+        // The bytes the client wrote stay in play_: the line sends them.
+        client_present_ = false;
         client_rts_ = false;
         outbound_full_ = false;
         break;
       case Item::Kind::Drained: outbound_full_ = false; break;
     }
+  }
+
+  // Hands over what is collected at once (the endpoint is closing; no run).
+  void flush_now() {
+    if (flush_event_ != CoreLink::kNoEvent) core_.cancel(flush_event_);
+    flush_event_ = CoreLink::kNoEvent;
+    flush();
   }
 
  private:
@@ -103,7 +122,7 @@ class SocketEndpoint::Host final : public host_intercom::VirtualTimeHost {
 
   void flush() {
     if (pending_.empty() && !lines_changed_) return;
-    if (!endpoint_.connected_.load()) {
+    if (!client_present_) {
       endpoint_.dropped_.fetch_add(pending_.size());
       pending_.clear();
       lines_changed_ = false;  // a new client hears the level on connecting
@@ -135,7 +154,8 @@ class SocketEndpoint::Host final : public host_intercom::VirtualTimeHost {
   std::deque<uint8_t> play_;
   std::vector<uint8_t> pending_;
   CoreLink::EventId flush_event_ = CoreLink::kNoEvent;
-  bool client_rts_ = false;  // no Lines message yet counts as deasserted
+  bool client_present_ = false;  // the simulation's view: a Connected item came, no Gone since
+  bool client_rts_ = false;      // no Lines message yet counts as deasserted
   bool device_rts_ = false;
   bool lines_changed_ = false;
   bool outbound_full_ = false;
@@ -189,6 +209,7 @@ SocketEndpoint::SocketEndpoint(vchip::siwx917::UartLine &line, CoreLink &core, s
 }
 
 SocketEndpoint::~SocketEndpoint() {
+  host_->flush_now();
   stop_.store(true);
   wake_thread();
   thread_.join();
@@ -210,7 +231,7 @@ void SocketEndpoint::wake_thread() {
 void SocketEndpoint::run() {
   std::vector<uint8_t> writing;
   size_t written = 0;
-  while (!stop_.load()) {
+  for (;;) {  // ends only through the stop below, which writes out what is left
     {
       std::lock_guard<std::mutex> lock(mutex_);
       writing.insert(writing.end(), outgoing_.begin(), outgoing_.end());
@@ -234,7 +255,10 @@ void SocketEndpoint::run() {
       uint64_t count;
       [[maybe_unused]] ssize_t n = ::read(wake_fd_, &count, sizeof count);
     }
-    if (stop_.load()) break;
+    if (stop_.load()) {
+      write_out_before_closing(writing, written);
+      break;
+    }
     if (client_fd_ < 0) {
       if (fds[1].revents & POLLIN) accept_client();
       if (client_fd_ >= 0) {
@@ -253,7 +277,10 @@ void SocketEndpoint::run() {
           continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
-        drop_client();
+        // The client has left; what it wrote before leaving still counts.
+        while (client_fd_ >= 0 && read_client()) {
+        }
+        if (client_fd_ >= 0) drop_client();
         break;
       }
       if (written == writing.size()) {
@@ -271,6 +298,30 @@ void SocketEndpoint::run() {
   }
 }
 
+// The endpoint closes: what the device sent goes to the client before its
+// connection ends, waiting at most kCloseLingerMs for a client that does
+// not read.
+void SocketEndpoint::write_out_before_closing(std::vector<uint8_t> &writing, size_t written) {
+  if (client_fd_ < 0) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    writing.insert(writing.end(), outgoing_.begin(), outgoing_.end());
+    outgoing_.clear();
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseLingerMs);
+  while (written < writing.size() && std::chrono::steady_clock::now() < deadline) {
+    pollfd pfd{client_fd_, POLLOUT, 0};
+    if (::poll(&pfd, 1, 10) <= 0) continue;
+    const ssize_t n =
+        ::send(client_fd_, writing.data() + written, writing.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      written += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      return;  // the client has gone
+    }
+  }
+}
+
 void SocketEndpoint::accept_client() {
   const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (fd < 0) return;
@@ -282,15 +333,17 @@ void SocketEndpoint::accept_client() {
   }
   outbound_backlog_.store(0);
   connected_.store(true);
+  to_simulation({Item::Kind::Connected, {}, false});
 }
 
-void SocketEndpoint::read_client() {
+// Returns whether it took bytes (false: nothing waiting, or the client gone).
+bool SocketEndpoint::read_client() {
   std::vector<uint8_t> buffer(kReadChunk);
   const ssize_t n = ::recv(client_fd_, buffer.data(), buffer.size(), MSG_DONTWAIT);
-  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return false;
   if (n <= 0) {
     drop_client();
-    return;
+    return false;
   }
   for (wire::Message &m : decoder_.feed(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n)))) {
     if (m.type == wire::MessageType::Data) {
@@ -300,7 +353,11 @@ void SocketEndpoint::read_client() {
       to_simulation({Item::Kind::Lines, {}, m.rts_asserted});
     }
   }
-  if (decoder_.failed()) drop_client();  // a malformed message ends the connection
+  if (decoder_.failed()) {
+    drop_client();  // a malformed message ends the connection
+    return false;
+  }
+  return true;
 }
 
 void SocketEndpoint::drop_client() {

@@ -8,11 +8,16 @@
 // device's bytes are dropped, as on an unplugged cable. What the client
 // sends is buffered (up to kInboundCapacity, beyond which the socket is no
 // longer read, so the client's writes wait) and played into the UART at the
-// line's pace, honouring the device's RTS. The device's bytes are taken out
-// at simulation points and written by the endpoint's thread; while more
-// than kOutboundCapacity of them wait for a client that does not read, the
-// line deasserts the device's CTS, as a host's full receiver would. The
-// simulation never waits on the socket.
+// line's pace, honouring the device's RTS; what a client wrote before it
+// left is still played out, as a serial line sends what it was given, and
+// the next client's bytes follow it. The device's bytes are taken out at
+// simulation points and written by the endpoint's thread; while more than
+// kOutboundCapacity of them wait for a client that does not read, the line
+// deasserts the device's CTS, as a host's full receiver would. A client
+// hears only what the device sent after the simulation saw it connect; what
+// the device sent before the endpoint closes reaches it (within
+// kCloseLingerMs for a client that does not read). The simulation never
+// waits on the socket.
 //
 // Socket I/O runs on a host thread of the endpoint; what it receives enters
 // the simulation only through vcore_inbox_post.
@@ -39,6 +44,7 @@ class SocketEndpoint {
  public:
   static constexpr size_t kInboundCapacity = 256 * 1024;
   static constexpr size_t kOutboundCapacity = 1024 * 1024;
+  static constexpr int kCloseLingerMs = 5000;
 
   // Listens at `path` (a stale socket file there is replaced; another file
   // is an error) and starts the I/O thread. Returns null with `error` (when
@@ -46,8 +52,9 @@ class SocketEndpoint {
   // thread-safe.
   static std::unique_ptr<SocketEndpoint> open(vchip::siwx917::UartLine &line, vchip::siwx917::CoreLink &core,
                                               const std::string &path, std::string *error);
-  // Stops the thread, closes the sockets and removes the socket file. Host
-  // thread, after the run; not thread-safe.
+  // Hands what the device sent to the client, stops the thread, closes the
+  // sockets and removes the socket file. Host thread, after the run; not
+  // thread-safe.
   ~SocketEndpoint();
   SocketEndpoint(const SocketEndpoint &) = delete;
   SocketEndpoint &operator=(const SocketEndpoint &) = delete;
@@ -62,7 +69,7 @@ class SocketEndpoint {
  private:
   class Host;
   struct Item {
-    enum class Kind : uint8_t { Data, Lines, Gone, Drained } kind;
+    enum class Kind : uint8_t { Data, Lines, Connected, Gone, Drained } kind;
     std::vector<uint8_t> data;
     bool rts = false;
   };
@@ -72,8 +79,9 @@ class SocketEndpoint {
 
   // I/O thread.
   void run();
+  void write_out_before_closing(std::vector<uint8_t> &writing, size_t written);
   void accept_client();
-  void read_client();
+  bool read_client();
   bool write_client();
   void drop_client();
   void to_simulation(Item item);
