@@ -30,6 +30,7 @@ struct HostOptions {
   host_intercom::HandshakeVariant variant = host_intercom::HandshakeVariant::Symmetric;
   std::vector<uint8_t> announce;                  // channels the host announces
   std::optional<uint8_t> noise_before_each_char;  // sent before every handshake character
+  size_t noise_before_sync = 0;                   // stray bytes the host sends before the handshake
 };
 
 struct Outcome {

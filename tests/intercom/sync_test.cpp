@@ -17,6 +17,7 @@ struct SyncCase {
   const char *name;
   HandshakeVariant variant;
   bool noise;
+  size_t noise_before_sync = 0;
 };
 
 class IntercomSync : public ::testing::TestWithParam<SyncCase> {};
@@ -28,6 +29,7 @@ TEST_P(IntercomSync, ReachesOkWithTheHostAndAnnouncesChannels) {
   link_test::HostOptions host;
   host.variant = GetParam().variant;
   if (GetParam().noise) host.noise_before_each_char = 'U';
+  host.noise_before_sync = GetParam().noise_before_sync;
   auto out = link_test::run(
       [] {
         Intercom *intercom = link_test::start_link();
@@ -46,9 +48,10 @@ TEST_P(IntercomSync, ReachesOkWithTheHostAndAnnouncesChannels) {
   EXPECT_NE(find(out.log, "THIS side ready: Input"), std::string::npos);
   EXPECT_EQ(find(out.log, "[E]"), std::string::npos) << out.log;
   // The hash, one noise byte ahead of each of its characters when asked,
-  // and no frame from the host (it announced nothing).
+  // the noise before the handshake, and no frame from the host (it
+  // announced nothing).
   const uint64_t hash_length = link_test::firmware_git_hash().size();
-  EXPECT_EQ(out.bytes_to_device, GetParam().noise ? 2 * hash_length : hash_length);
+  EXPECT_EQ(out.bytes_to_device, (GetParam().noise ? 2 * hash_length : hash_length) + GetParam().noise_before_sync);
   EXPECT_EQ(heap_end, heap_up);
 }
 
@@ -56,7 +59,10 @@ INSTANTIATE_TEST_SUITE_P(Hosts, IntercomSync,
                          ::testing::Values(SyncCase{"Symmetric", HandshakeVariant::Symmetric, false},
                                            SyncCase{"Responder", HandshakeVariant::Responder, false},
                                            SyncCase{"SymmetricWithNoise", HandshakeVariant::Symmetric, true},
-                                           SyncCase{"ResponderWithNoise", HandshakeVariant::Responder, true}),
+                                           SyncCase{"ResponderWithNoise", HandshakeVariant::Responder, true},
+                                           // Far more noise than one byte a tick could drain in the 2000 ms.
+                                           SyncCase{"SymmetricAfter3000NoiseBytes", HandshakeVariant::Symmetric, false, 3000},
+                                           SyncCase{"ResponderAfter3000NoiseBytes", HandshakeVariant::Responder, false, 3000}),
                          [](const ::testing::TestParamInfo<SyncCase> &info) { return info.param.name; });
 
 // The three lines in the given order, each after the one before.

@@ -171,8 +171,10 @@ TEST(IntercomTransmit, HeartbeatGoesOutAtOnceThenEvery5s) {
   ASSERT_TRUE(synchronised);
   ASSERT_EQ(beats.size(), 4u);
   EXPECT_LT(beats[0] - *synchronised, milliseconds(3));
+  // A 5000-tick sleep counts tick interrupts: begun between two ticks (the
+  // handshake's polled waits end there), it ends up to a tick early.
   for (size_t i = 1; i < beats.size(); ++i) {
-    EXPECT_GE(beats[i] - beats[i - 1], milliseconds(5000));
+    EXPECT_GE(beats[i] - beats[i - 1], milliseconds(4999));
     EXPECT_LT(beats[i] - beats[i - 1], milliseconds(5002));
   }
 }

@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "intercom_internal.h"
+#include "toolbox/precise_timer.h"
 #include "version/version.h"
 #include "vuno/check.h"
 #include "vuno/heap.h"
@@ -18,6 +19,9 @@ constexpr uint32_t kSyncTimeoutMs = 2000;
 constexpr uint32_t kFrameTimeoutMs = 1000;
 // Net low CTS samples that count as the other side's presence.
 constexpr int32_t kPresenceThreshold = 9;
+// A receive line without a byte for this long is quiet (over 100 byte times
+// at the link's rate).
+constexpr uint32_t kQuietLineUs = 100;
 
 const char kTag[] = "Intercom";
 const char kSyncTag[] = "IntercomSync";
@@ -50,10 +54,22 @@ bool wait_for_presence(Intercom *intercom, uint32_t start) {
   return false;
 }
 
+bool rx_available(void *serial) { return vuno_hal_serial_rx_available(static_cast<VunoHalSerialHandle *>(serial)); }
+
+// Whether a byte is waiting or comes within kQuietLineUs. Behind the flow
+// control the host sends its next byte only once the last one has been
+// read, so an empty FIFO does not yet mean a quiet line.
+bool byte_coming(Intercom *intercom) {
+  if (vuno_hal_serial_rx_available(intercom->serial)) return true;
+  return precise_timer_wait_for(precise_timer_create(kQuietLineUs), rx_available, intercom->serial);
+}
+
 // Waits for `expected` among the received bytes, discarding every other one.
+// Everything that is coming is drained before the thread sleeps a tick, so
+// any amount of noise that fits the time-out is passed over.
 bool wait_for_echo(Intercom *intercom, char expected, uint32_t start) {
   while (time_left(start, kSyncTimeoutMs) != 0) {
-    if (!vuno_hal_serial_rx_available(intercom->serial)) {
+    if (!byte_coming(intercom)) {
       vuno_delay_tick(1);
       continue;
     }
