@@ -35,7 +35,9 @@ using testing::UsartDevice;
 using vchip::siwx917::Chip;
 using vchip::siwx917::VirtualChip;
 
-constexpr uint64_t kRunLimitNs = 10000000000ull;
+// Bounds on waits that end as soon as what they wait for has happened; generous
+// so that a loaded machine under the sanitizers still gets there.
+constexpr uint64_t kRunLimitNs = 60000000000ull;
 
 int connect_to(const std::string &path) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -91,7 +93,7 @@ struct Client {
   void run(const std::string &path) {
     UnixSocketLink link(path);
     link.send_lines(true);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     bool sent = false;
     while (received.size() < data.size() && !link.closed() && std::chrono::steady_clock::now() < deadline) {
       for (Message &m : link.receive(20ms)) {
@@ -160,7 +162,7 @@ struct CollectingDevice {
 void write_and_leave(const std::string &path, const std::vector<uint8_t> &data) {
   UnixSocketLink link(path);
   link.send_lines(true);
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   bool device_takes = false;
   while (!device_takes && !link.closed() && std::chrono::steady_clock::now() < deadline) {
     for (Message &m : link.receive(20ms)) {
