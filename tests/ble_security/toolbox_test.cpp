@@ -1,6 +1,6 @@
 // Both LE security toolboxes, the simulated controller's (nwp_ble, on
 // mbedTLS's CMAC) and the central's (world::ble::crypto, its own CMAC),
-// against the published sample data: the Bluetooth Core Specification,
+// against the published sample data: the Bluetooth Core standard,
 // Vol 3, Part H, Appendix D, and RFC 4493 section 4 (gathered in
 // shared/vectors/ble-security-toolbox.md).
 #include <gtest/gtest.h>
@@ -133,7 +133,7 @@ class ToolboxTest : public ::testing::TestWithParam<Toolbox (*)()> {
   Toolbox box = GetParam()();
 };
 
-// Sample data of the specification (Appendix D).
+// Sample data of the Bluetooth Core standard (Appendix D).
 const std::string kU = "20b003d2 f297be2c 5e2c83a7 e9f9a5b9 eff49111 acf4fddb cc030148 0e359de6";
 const std::string kV = "55188b3d 32f6bb9a 900afcfb eed4e72a 59cb9ac2 f19d7cfb 6b4fdd49 f47fc5fd";
 const std::string kX = "d5cb8454 d177733e ffffb2ec 712baeab";

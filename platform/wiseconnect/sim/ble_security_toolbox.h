@@ -2,7 +2,7 @@
 // cryptographic functions on mbedTLS (AES-128, AES-CMAC, P-256 ECDH).
 //
 // Every 128-bit value is 16 bytes most significant first, as the Bluetooth
-// Core Specification prints its sample data; SMP PDUs carry them least
+// Core standard prints its sample data; SMP PDUs carry them least
 // significant first, so the controller reverses them at the PDU boundary.
 // Addresses A1/A2 are 7 bytes (type, then the address most significant
 // first); Diffie-Hellman values are 32 bytes most significant first.
@@ -37,7 +37,7 @@ uint32_t g2(const Coordinate &u, const Coordinate &v, const Block &x, const Bloc
 std::array<uint8_t, 3> ah(const Block &k, const std::array<uint8_t, 3> &r);
 
 // Legacy pairing: the confirm value and the short-term key. `preq`/`pres`
-// are the 7-byte pairing request and response PDUs as the specification
+// are the 7-byte pairing request and response PDUs as the standard
 // prints them (most significant first); `ia`/`ra` are the addresses most
 // significant first and `iat`/`rat` their types (0 public, 1 random).
 Block c1(const Block &k, const Block &r, const uint8_t (&preq)[7], const uint8_t (&pres)[7], uint8_t iat,

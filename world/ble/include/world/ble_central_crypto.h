@@ -3,7 +3,7 @@
 // AES block, its P-256 on mbedTLS's point arithmetic.
 //
 // Values are most significant byte first, as the Bluetooth Core
-// Specification prints them (SMP carries them the other way round).
+// standard prints them (SMP carries them the other way round).
 // Thread-safe (no shared state); not interrupt-safe.
 #pragma once
 
