@@ -2,6 +2,8 @@
 // Each command adds its row here when it lands; every row runs in a thread
 // of its own named after the command, with the pipe as its stdio.
 #include "cli_commands.h"
+#include "crypto_command.h"
+#include "nvm_test.h"
 #include "firmware_applications/command_table.h"
 
 namespace {
@@ -13,7 +15,9 @@ const TavorinInternalCommandApplication commands[] = {
     {cli_command_crash, "crash", 2048, CliCommandFlagDefault},
     {cli_command_log, "log", 2048, CliCommandFlagDefault},
     {cli_command_echo, "echo", 2048, CliCommandFlagDefault},
+    {nvm_test, "nvm_test", 2048, CliCommandFlagDefault},
     {cli_command_free_blocks, "free_blocks", 2048, CliCommandFlagDefault},
+    {crypto_command, "crypto", 4096, CliCommandFlagDefault},
 };
 
 }  // namespace

@@ -28,8 +28,10 @@ typedef enum {
   NvmKeyRangeUser1Min = 0x10000,
   NvmTestKeyData = 0x10000,
   NvmKeyBlePairingData = 0x10001,  // the BLE bond, 116 bytes
-  NvmTestKeyCounter = 0x10001,
   NvmKeyCryptoAccessMode = 0x10002,  // counter: the key store's access mode
+  // The NVM test tool's counter: a key of its own, so that its self-test
+  // never overwrites the BLE bond or the access mode.
+  NvmTestKeyCounter = 0x10003,
   NvmKeyRangeUser1Max = 0x87000,
   NvmKeyRangeUser2Min = 0x88000,
   NvmKeyRangeMax = 0x1000000,
