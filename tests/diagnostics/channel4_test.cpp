@@ -7,6 +7,7 @@
 
 #include "cli_commands.h"
 #include "cli_intercom.h"
+#include "network.h"
 #include "services_fixture.h"
 
 namespace {
@@ -54,6 +55,7 @@ TEST(ToolsOverChannel4, EveryToolAnswersTheHostsTerminal) {
       [] {
         ASSERT_TRUE(services_test::start_link());
         services_test::start_hook(cli_on_system_start, 512);
+        services_test::start_hook(network_on_system_start, 512);
         services_test::start_service("CliIntercomSrv", "cli_intercom", 2048, cli_intercom_srv);
         // Spawn, once the device has opened its channel.
         ASSERT_TRUE(services_test::wait_until([] { return services_test::send(kChannelCli, services_test::Bytes{0x00}); }));
@@ -69,6 +71,11 @@ TEST(ToolsOverChannel4, EveryToolAnswersTheHostsTerminal) {
             {"crypto list 1", "\t<part>\t<type>\t<id>\r\nRET: 0\r\n", "917"},
             {"nvm_test", "| Welcome to nvm test shell! |", "nvm_test"},
             {"test", "Write/read key 0x10000 OK\r\nDelete key 0x10000 OK\r\nCounter 0x10003 OK\r\n", "nvm_test"},
+            {"exit", "", "917"},
+            {"netstat", "Proto  Recv-Q Send-Q Local Address          Foreign Address        State\033[0K\r\n", "917"},
+            {"netstat -s", "PBUF_POOL", "917"},
+            {"crypto_test", "| Welcome to crypto test shell! |", "crypto_test"},
+            {"sha", "Crypto SHA done\r\n\033[32mSUCCESS\033[0m\r\n", "crypto_test"},
             {"exit", "", "917"},
         };
         for (const Step &step : steps) EXPECT_TRUE(run(step.line, step.expected, step.prompt)) << step.line;

@@ -3,6 +3,8 @@
 // of its own named after the command, with the pipe as its stdio.
 #include "cli_commands.h"
 #include "crypto_command.h"
+#include "crypto_test.h"
+#include "netstat.h"
 #include "nvm_test.h"
 #include "firmware_applications/command_table.h"
 
@@ -10,8 +12,10 @@ namespace {
 
 const TavorinInternalCommandApplication commands[] = {
     {cli_command_top, "top", 2048, CliCommandFlagDefault},
+    {netstat_cli_command_entry, "netstat", 2048, CliCommandFlagDefault},
     {cli_command_uptime, "uptime", 2048, CliCommandFlagDefault},
     {cli_command_free, "free", 2048, CliCommandFlagDefault},
+    {crypto_test, "crypto_test", 4096, CliCommandFlagDefault},
     {cli_command_crash, "crash", 2048, CliCommandFlagDefault},
     {cli_command_log, "log", 2048, CliCommandFlagDefault},
     {cli_command_echo, "echo", 2048, CliCommandFlagDefault},

@@ -21,7 +21,8 @@ Lines split_lines(const std::string &text) {
   return lines;
 }
 
-Lines run_line(cli_test::Terminal &terminal, const std::string &line, const std::string &prompt, uint32_t limit_ms) {
+std::string run_line_raw(cli_test::Terminal &terminal, const std::string &line, const std::string &prompt,
+                         uint32_t limit_ms) {
   terminal.drain();
   terminal.clear_output();
   terminal.send(line + "\r");
@@ -35,7 +36,11 @@ Lines run_line(cli_test::Terminal &terminal, const std::string &line, const std:
   EXPECT_EQ(output.rfind(echo, 0), 0u) << output;
   const size_t end = output.rfind(prompt_text);
   if (end < echo.size()) return {};
-  return split_lines(output.substr(echo.size(), end - echo.size()));
+  return output.substr(echo.size(), end - echo.size());
+}
+
+Lines run_line(cli_test::Terminal &terminal, const std::string &line, const std::string &prompt, uint32_t limit_ms) {
+  return split_lines(run_line_raw(terminal, line, prompt, limit_ms));
 }
 
 std::vector<uint8_t> bytes_of_dump(const Lines &lines) {

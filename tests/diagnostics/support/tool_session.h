@@ -19,6 +19,11 @@ using Lines = std::vector<std::string>;
 Lines run_line(cli_test::Terminal &terminal, const std::string &line, const std::string &prompt,
                uint32_t limit_ms = 10000);
 
+// The same, unsplit: every byte printed between the echoed line and the
+// prompt's line end, as printed (colour sequences and all).
+std::string run_line_raw(cli_test::Terminal &terminal, const std::string &line, const std::string &prompt,
+                         uint32_t limit_ms = 10000);
+
 // The same split of a text.
 Lines split_lines(const std::string &text);
 

@@ -92,6 +92,9 @@ void *memmgr_calloc(size_t count, size_t size);
 #define LWIP_NETIF_HOSTNAME 0
 #define LWIP_SO_RCVTIMEO 0
 #define LWIP_TCP_KEEPALIVE 1
+// Listeners count the connections not yet accepted (netstat's Recv-Q of a
+// listening socket); the backlog stays lwIP's default, no limit.
+#define TCP_LISTEN_BACKLOG 1
 
 // Statistics, read by the network-statistics command.
 #define LWIP_STATS 1
