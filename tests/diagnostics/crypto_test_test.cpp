@@ -9,6 +9,7 @@
 #include "crypto_test.h"
 #include "crypto_test_material.h"
 #include "factory_aes.h"
+#include "nwp_sim.h"
 #include "services_fixture.h"
 #include "support/tool_session.h"
 #include "vuno_hal/crypto_verify.h"
@@ -236,6 +237,62 @@ TEST(CryptoTestToolProvisioned, AesVectorsAreTheVerificationsValues) {
   // The verification's input block is the one the tool encrypts.
   for (uint8_t byte : factory_aes::kInput) EXPECT_EQ(byte, 0);
 }
+
+// An engine that fails once (the SDK's generic failure, DriverError 9 in
+// the crypto layer) as each command meets it: the red step line, the
+// command goes on where the Part says, and ends in FAIL.
+struct FaultCase {
+  const char *name;
+  const char *command;
+  NwpCommand engine;
+  uint32_t after;  // engine calls that succeed first
+  std::string printed;
+};
+
+void PrintTo(const FaultCase &c, std::ostream *out) { *out << c.name; }
+
+std::string mode_ok(const char *name) { return std::string("\033[32m") + name + " mode success\033[0m\r\n"; }
+
+class CryptoTestToolFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(CryptoTestToolFaults, AFailingEngineStepIsShownAndTheTestFails) {
+  const FaultCase &c = GetParam();
+  in_crypto_test(services_test::Setup{}, [&](cli_test::Terminal &terminal) {
+    if (c.engine == NwpCommand::Aes) {
+      services_test::store_key(VunoHalCryptoKeyTypeAes256, 0, services_test::Bytes(32, 0x5a));
+    }
+    nwp_sim_inject_fault(c.engine, SL_STATUS_FAIL, 1, c.after);
+    EXPECT_EQ(run_line_raw(terminal, c.command, "crypto_test"), c.printed);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, CryptoTestToolFaults,
+    ::testing::Values(
+        // The wrapping check itself fails: nothing else runs.
+        FaultCase{"AesWrapCheck", "aes", NwpCommand::Wrap, 0, "\033[31mKey wrapping check failed\r\n\033[0m" + kFail},
+        // The third digest (SHA-384) fails; the others still run.
+        FaultCase{"ShaDigest", "sha", NwpCommand::Sha, 2,
+                  mode_ok("SHA-1") + mode_ok("SHA-256") + "\033[31mSHA operation failed (status = 9)\033[0m\r\n" +
+                      mode_ok("SHA-512") + mode_ok("SHA-224") + "Crypto SHA done\r\n" + kFail},
+        // The stored signature cannot be checked: the command ends there.
+        FaultCase{"EcdsaStoredSignature", "ecdsa", NwpCommand::Ecdsa, 0,
+                  "\033[31mECDSA verify operation failed (status = 9)\033[0m\r\n" + kFail},
+        // The second HMAC (SHA-256 without wrapping) fails.
+        FaultCase{"HmacDigest", "hmac", NwpCommand::Hmac, 1,
+                  "HMAC key wrap off test\r\n" + mode_ok("HMAC SHA-1") +
+                      "\033[31mhmac digest operation failed (status = 9)\033[0m\r\n" + mode_ok("HMAC SHA-384") +
+                      mode_ok("HMAC SHA-512") + "HMAC key wrap on test\r\n" + mode_ok("HMAC SHA-1") +
+                      mode_ok("HMAC SHA-256") + mode_ok("HMAC SHA-384") + "Crypto HMAC done\r\n" + kFail},
+        // A stored check key whose encryption fails; the others are absent.
+        FaultCase{"AesVectorsEncrypt", "aes_vectors", NwpCommand::Aes, 0,
+                  "AES-256-ECB vectors for enclave keys, plaintext: 16x0x00\r\n"
+                  "\033[31mkey 0x00: encrypt failed (status 9)\r\n\033[0m"
+                  "\033[31mkey 0x01: read failed (status 5)\r\n\033[0m"
+                  "\033[31mkey 0x02: read failed (status 5)\r\n\033[0m"
+                  "\033[31mkey 0x03: read failed (status 5)\r\n\033[0m"
+                  "\033[31mkey 0x04: read failed (status 5)\r\n\033[0m"}),
+    [](const ::testing::TestParamInfo<FaultCase> &info) { return std::string(info.param.name); });
 
 // The text lines of a PEM block in `lines`, from BEGIN to END, joined by
 // "\n".
