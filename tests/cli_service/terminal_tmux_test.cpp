@@ -3,8 +3,10 @@
 // bridges the device's shell to a terminal, and tmux is the terminal that
 // a test types into (send-keys) and reads (capture-pane). Needs tmux
 // (scripts/setup installs it); skips without it. The tmux server is a
-// private one of this test's own.
+// private one of this test's own. Last, "crash" typed at vuno-term and
+// its report on the launcher's debug console.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -133,6 +135,47 @@ TEST(TerminalTmux, APersonOpensTheShellTypesAndLeaves) {
   EXPECT_TRUE(tmux.wait_for_text(shell, "vuno-term ended with 0")) << tmux.capture(shell);
   std::remove(console.c_str());
   std::remove(socket.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+std::string read_file(const std::string &path) {
+  std::string text;
+  if (FILE *file = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+    std::fclose(file);
+  }
+  return text;
+}
+
+// "crash" typed at vuno-term: the launcher's debug console shows the crash
+// report and the launcher ends with 1 (the device halted).
+TEST(TerminalCrash, TheCrashCommandsReportReachesTheDebugConsole) {
+  const std::string base = ::testing::TempDir() + "vuno_term_crash_" + std::to_string(::getpid());
+  const std::string socket = base + ".sock", console = base + "_console.txt";
+  std::remove(socket.c_str());
+  std::remove(console.c_str());
+  // The keys wait in the terminal until the shell is open; its input stays
+  // open until the launcher has ended.
+  const std::string terminal = "(printf 'crash\\r'; while [ ! -e " + base + ".done ]; do sleep 0.05; done) | " +
+                               VUNO_TERM_PATH + " --socket " + socket + " >/dev/null 2>&1 &";
+  const std::string launcher = std::string(VUNO_SIM_PATH) + " --time real --no-control --flash memory --host socket:" +
+                               socket + " --console file:" + console + " --run-for 20000 </dev/null >/dev/null 2>&1";
+  // The terminal's pipeline is waited for before the marker goes, so that
+  // its loop cannot outlive the test.
+  const int status =
+      std::system((terminal + " " + launcher + "; code=$?; touch " + base + ".done; wait; exit $code").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string text = read_file(console);
+  EXPECT_NE(text.find("\r\n\033[0;31m[CRASH][crash] Crash CLI command invoked\r\n\tr0 : "), std::string::npos) << text;
+  EXPECT_NE(text.find("System halted. Connect debugger for more info"), std::string::npos);
+  std::remove(console.c_str());
+  std::remove(socket.c_str());
+  std::remove((base + ".done").c_str());
 }
 
 }  // namespace
