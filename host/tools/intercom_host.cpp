@@ -23,6 +23,7 @@
 #include "host_command.h"
 #include "host_intercom/clients/input.h"
 #include "host_intercom/clients/sl_info.h"
+#include "channel_list.h"
 #include "host_intercom/engine.h"
 #include "host_intercom/unix_socket_link.h"
 
@@ -77,18 +78,9 @@ unsigned parse_number(const std::string& text, unsigned max) {
 }
 
 std::vector<uint8_t> parse_channels(const std::string& list) {
-  std::vector<uint8_t> channels;
-  size_t pos = 0;
-  while (pos <= list.size()) {
-    const size_t comma = std::min(list.find(',', pos), list.size());
-    const std::string item = list.substr(pos, comma - pos);
-    const size_t dash = item.find('-');
-    const unsigned first = parse_number(item.substr(0, dash), 10);
-    const unsigned last = dash == std::string::npos ? first : parse_number(item.substr(dash + 1), 10);
-    for (unsigned ch = first; ch <= last; ++ch) channels.push_back(static_cast<uint8_t>(ch));
-    pos = comma + 1;
-  }
-  return channels;
+  const std::optional<std::vector<uint8_t>> channels = host_tools::parse_channel_list(list);
+  if (!channels) usage();
+  return *channels;
 }
 
 std::string hex_head(const std::vector<uint8_t>& bytes) {

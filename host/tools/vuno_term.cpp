@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "channel_list.h"
 #include "host_intercom/engine.h"
 #include "host_intercom/unix_socket_link.h"
 #include "serial_port.h"
@@ -72,18 +73,9 @@ unsigned long parse_number(const std::string &text, unsigned long max) {
 }
 
 std::vector<uint8_t> parse_channels(const std::string &list) {
-  std::vector<uint8_t> channels;
-  size_t pos = 0;
-  while (pos <= list.size()) {
-    const size_t comma = std::min(list.find(',', pos), list.size());
-    const std::string item = list.substr(pos, comma - pos);
-    const size_t dash = item.find('-');
-    const unsigned long first = parse_number(item.substr(0, dash), 10);
-    const unsigned long last = dash == std::string::npos ? first : parse_number(item.substr(dash + 1), 10);
-    for (unsigned long ch = first; ch <= last; ++ch) channels.push_back(static_cast<uint8_t>(ch));
-    pos = comma + 1;
-  }
-  return channels;
+  const std::optional<std::vector<uint8_t>> channels = host_tools::parse_channel_list(list);
+  if (!channels) usage();
+  return *channels;
 }
 
 Time steady_now() {
