@@ -141,4 +141,34 @@ TEST(CliLineEditor, ALineStopsAtItsCapAndTheBellRings) {
   });
 }
 
+// The cap leaves room for the longest real command: a key-store write of
+// 996 bytes as 1992 hex digits with its arguments reaches its command whole,
+// without a bell.
+TEST(CliLineEditor, TheLongestRealCommandFitsUnderTheCap) {
+  static_assert(CLI_SHELL_LINE_MAX_LENGTH == 2304, "the line cap");
+  run_balanced([] {
+    static std::string received;
+    received.clear();
+    CliRegistry *registry = cli_registry_alloc();
+    cli_registry_add_command(registry, "crypto", 0,
+                             [](PipeSide *, VunoString *args, void *) { received = vuno_string_get_cstr(args); },
+                             nullptr);
+    {
+      Terminal terminal(registry);
+      std::string arguments = "write 0 0 1 0 996 ";
+      for (size_t i = 0; i < 996; i++) {
+        static const char kDigits[] = "0123456789abcdef";
+        arguments.push_back(kDigits[i % 16]);
+        arguments.push_back(kDigits[(i / 16) % 16]);
+      }
+      const std::string keys = "crypto " + arguments + "\r";
+      for (size_t at = 0; at < keys.size(); at += 256) terminal.type(keys.substr(at, 256));
+      EXPECT_EQ(terminal.screen().bells(), 0);
+      EXPECT_EQ(received, arguments);
+      terminal.close();
+    }
+    cli_registry_free(registry);
+  });
+}
+
 }  // namespace
