@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdarg>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "lwip/memp.h"
 #include "lwip/netif.h"
@@ -171,6 +173,45 @@ TEST(Netstat, TheConnectionTableShowsEveryControlBlock) {
                                  udp_row("FD00::1:5000", "FD00::53:53") + udp_row("*:5353", "*:*");
     EXPECT_EQ(run_line_raw(terminal, "netstat", "917"), expected);
     locked([&] { tcp_abort(connection); });
+  });
+}
+
+// A TCP SYN from fd00::2:40000 to fd00::1:`port`, as the interface would
+// receive it (IPv6 header, TCP header, its checksum over the pseudo header).
+pbuf *syn_packet(uint16_t port) {
+  std::vector<uint8_t> packet = {0x60, 0, 0, 0, 0, 20, 6, 64};
+  const ip6_addr_t source = address("fd00::2"), destination = address("fd00::1");
+  for (const ip6_addr_t *a : {&source, &destination}) {
+    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(a->addr);
+    packet.insert(packet.end(), bytes, bytes + 16);
+  }
+  const uint8_t tcp[20] = {0x9c, 0x40, static_cast<uint8_t>(port >> 8), static_cast<uint8_t>(port), 0, 0, 0x03, 0xe8,
+                           0, 0, 0, 0, 0x50, TCP_SYN, 0xff, 0xff, 0, 0, 0, 0};
+  packet.insert(packet.end(), tcp, tcp + sizeof tcp);
+  // One's complement sum of the pseudo header (addresses, length 20, next
+  // header 6) and the TCP header.
+  uint32_t sum = 20 + 6;
+  for (size_t i = 8; i < packet.size(); i += 2) sum += static_cast<uint32_t>(packet[i] << 8 | packet[i + 1]);
+  while (sum >> 16) sum = (sum & 0xffff) + (sum >> 16);
+  const uint16_t checksum = static_cast<uint16_t>(~sum);
+  packet[40 + 16] = static_cast<uint8_t>(checksum >> 8);
+  packet[40 + 17] = static_cast<uint8_t>(checksum);
+  pbuf *p = pbuf_alloc(PBUF_RAW, static_cast<u16_t>(packet.size()), PBUF_RAM);
+  memcpy(p->payload, packet.data(), packet.size());
+  return p;
+}
+
+// A connection that arrives at a listener and is not yet established
+// counts in the listener's Recv-Q; the new block, whose SYN-ACK is never
+// acknowledged, shows SYN-RECEIVED with 1 in Send-Q.
+TEST(Netstat, AListenerCountsTheConnectionsNotYetAccepted) {
+  with_netstat([](cli_test::Terminal &terminal) {
+    locked([] { tcp_listener(8080); });
+    ASSERT_EQ(test_netif.input(syn_packet(8080), &test_netif), ERR_OK);
+    ASSERT_TRUE(services_test::wait_until([] { return frames_dropped > 0; }));  // the SYN-ACK
+    EXPECT_EQ(run_line_raw(terminal, "netstat", "917"),
+              kConnectionHeader + tcp_row(1, 0, "*:8080", "*:*", "LISTEN") +
+                  tcp_row(0, 1, "FD00::1:8080", "FD00::2:40000", "SYN-RECEIVED"));
   });
 }
 
