@@ -34,8 +34,10 @@ void PrintTo(const LoadCase &c, std::ostream *os) { *os << c.name; }
 const LoadCase kCases[] = {
     // Millions of iterations take milliseconds of host time and no virtual time.
     {"ComputingWorkerShowsItsShare", 4000000, 0, 50.0f, 100.0f, 0.0f, 1.0f},
-    // Ten ticks of idle virtual time against microseconds of code.
-    {"IdleVirtualTimeGoesToIdle", 0, 10, 0.0f, 1.0f, 90.0f, 100.0f},
+    // A second of idle virtual time against microseconds of code: long
+    // enough that the host taking the core away for a while (a loaded
+    // machine) still leaves the idle task its share.
+    {"IdleVirtualTimeGoesToIdle", 0, 1000, 0.0f, 1.0f, 90.0f, 100.0f},
 };
 
 float share_of(VunoThreadList *list, const std::string &name) {
