@@ -224,7 +224,7 @@ TEST_P(CryptoBackupCommand, GetsOneReplyAndDoesWhatItSays) {
       break;
   }
   EXPECT_EQ(after, expected);
-  if (c.log != nullptr) EXPECT_NE(out.log.find(c.log), std::string::npos) << out.log;
+  if (c.log != nullptr) { EXPECT_NE(out.log.find(c.log), std::string::npos) << out.log; }
   if (c.reply == CryptoBackupCmdNack && c.effect == Case::Unchanged && c.log != nullptr) {
     EXPECT_NE(out.log.find(std::string("[W][CryptoBackupServer] \033[0m") + c.log), std::string::npos);
   }

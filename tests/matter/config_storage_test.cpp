@@ -374,7 +374,7 @@ TEST_P(Migrations, RunEveryGroupAboveTheStoredCounter) {
     uint16_t hw = 0;
     EXPECT_EQ(SilabsConfig::ReadConfigValue(SilabsConfig::kConfigKey_HardwareVersion, hw),
               group4 ? CHIP_NO_ERROR : CHIP_DEVICE_ERROR_CONFIG_NOT_FOUND);
-    if (group4) EXPECT_EQ(hw, 0x0102);
+    if (group4) { EXPECT_EQ(hw, 0x0102); }
     EXPECT_EQ(SilabsConfig::ConfigValueExists(0x87308), !group4);
   });
   EXPECT_FALSE(out.halted) << out.reason << out.log;

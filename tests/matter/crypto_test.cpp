@@ -521,7 +521,7 @@ TEST_P(CryptoSpake2pExchange, ConfirmsOnlyWithTheSamePasscode) {
     size_t l1 = 16, l2 = 16;
     EXPECT_EQ(prover.GetKeys(ke1, &l1), c.confirms ? CHIP_NO_ERROR : CHIP_ERROR_INTERNAL);
     EXPECT_EQ(device.GetKeys(ke2, &l2), c.confirms ? CHIP_NO_ERROR : CHIP_ERROR_INTERNAL);
-    if (c.confirms) EXPECT_EQ(to_hex(ke1, 16), to_hex(ke2, 16));
+    if (c.confirms) { EXPECT_EQ(to_hex(ke1, 16), to_hex(ke2, 16)); }
   });
 }
 

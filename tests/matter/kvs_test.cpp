@@ -440,7 +440,7 @@ TEST_P(KeyValueStorePowerCut, LeavesTheOldOrTheNewValue) {
           const bool is_old = c.old_value != nullptr ? (got == CHIP_NO_ERROR && value == old_value)
                                                      : got == CHIP_ERROR_PERSISTED_STORAGE_VALUE_NOT_FOUND;
           EXPECT_TRUE(is_new || is_old) << "cut after " << units << " units: " << got.AsInteger() << " '" << value << "'";
-          if (result == CHIP_NO_ERROR) EXPECT_TRUE(is_new) << "cut after " << units << " units of a completed put";
+          if (result == CHIP_NO_ERROR) { EXPECT_TRUE(is_new) << "cut after " << units << " units of a completed put"; }
           EXPECT_EQ(get("other", &value), CHIP_NO_ERROR);
           EXPECT_EQ(value, "keep me");
           if (::testing::Test::HasFailure()) return;

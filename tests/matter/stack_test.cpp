@@ -436,7 +436,7 @@ TEST_P(DiagnosticsCounts, RebootCountMustFitSixteenBits) {
       auto &diagnostics = chip::DeviceLayer::DiagnosticDataProviderImpl::GetDefaultInstance();
       uint16_t count = 0;
       EXPECT_EQ(diagnostics.GetRebootCount(count), c.result);
-      if (c.result == CHIP_NO_ERROR) EXPECT_EQ(count, c.stored);
+      if (c.result == CHIP_NO_ERROR) { EXPECT_EQ(count, c.stored); }
       uint8_t reason = 9;
       EXPECT_EQ(diagnostics.GetBootReason(reason), CHIP_NO_ERROR);
       EXPECT_EQ(reason, 0);

@@ -267,7 +267,7 @@ TEST_P(SystemLayerDestroy, NeedsAnEmptyLayerThatIsNotRunning) {
   auto out = matter_test::run([] {
     alignas(LayerImplVuno) static uint8_t storage[sizeof(LayerImplVuno)];
     auto *layer = new (storage) LayerImplVuno();
-    if (c.init) ASSERT_EQ(layer->Init(), CHIP_NO_ERROR);
+    if (c.init) { ASSERT_EQ(layer->Init(), CHIP_NO_ERROR); }
     if (c.live_timer) {
       // The pool's own check: a node still live when the layer goes.
       ASSERT_EQ(layer->Init(), CHIP_NO_ERROR);
@@ -279,7 +279,7 @@ TEST_P(SystemLayerDestroy, NeedsAnEmptyLayerThatIsNotRunning) {
     matter_test::mark_heap();
   });
   EXPECT_EQ(out.halted, c.halts) << out.reason;
-  if (c.halts) EXPECT_EQ(out.reason, "chipDie");
+  if (c.halts) { EXPECT_EQ(out.reason, "chipDie"); }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SystemLayerDestroy,

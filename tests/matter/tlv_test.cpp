@@ -190,7 +190,7 @@ TEST_P(TlvReaderErrors, AreReported) {
   TLVType outer;
   for (int i = 0; i < GetParam().reads; ++i) {
     ASSERT_EQ(r.Next(), CHIP_NO_ERROR) << i;
-    if (r.GetType() == kTLVType_Structure) ASSERT_EQ(r.EnterContainer(outer), CHIP_NO_ERROR);
+    if (r.GetType() == kTLVType_Structure) { ASSERT_EQ(r.EnterContainer(outer), CHIP_NO_ERROR); }
   }
   EXPECT_EQ(r.Next(), GetParam().error);
 }

@@ -60,9 +60,9 @@ TEST(SlInfo, TheHostReceivesEveryPropertyOnceWithOnlyTheLastFlagged) {
     const Property p = decode(frames[n]);
     EXPECT_EQ(p.key, kKeys[n]);
     EXPECT_EQ(p.is_last, n + 1 == frames.size() ? 1 : 0) << p.key;
-    if (p.key == "sl_firmware_api_major" || p.key == "sl_firmware_api_minor") EXPECT_EQ(p.value, "0");
-    if (p.key == "sl_enclave_valid") EXPECT_EQ(p.value, "false");  // an erased key store
-    if (p.key == "sl_wifi_mac") EXPECT_EQ(p.value.size(), 17u) << p.value;  // the NWP answered
+    if (p.key == "sl_firmware_api_major" || p.key == "sl_firmware_api_minor") { EXPECT_EQ(p.value, "0"); }
+    if (p.key == "sl_enclave_valid") { EXPECT_EQ(p.value, "false"); }  // an erased key store
+    if (p.key == "sl_wifi_mac") { EXPECT_EQ(p.value.size(), 17u) << p.value; }  // the NWP answered
   }
   const auto lines = services_test::lines_tagged(out.log, "SlInfo");
   EXPECT_EQ(lines, (std::vector<std::string>{"[D] Sending info ...", "[D] Info sent"}));

@@ -166,7 +166,7 @@ TEST(TlsCrypto, EveryRequestIsAnsweredWithItsTypeAndIdWhateverItsOutcome) {
     EXPECT_EQ(r.type, c.type);
     EXPECT_EQ(r.id, 1001 + n);
     EXPECT_EQ(r.status, c.status);
-    if (c.log != nullptr) EXPECT_NE(std::find(lines.begin(), lines.end(), c.log), lines.end()) << c.log;
+    if (c.log != nullptr) { EXPECT_NE(std::find(lines.begin(), lines.end(), c.log), lines.end()) << c.log; }
     if (c.type == TlsCryptoRequestTypeSignMessage && c.status == TlsCryptoStatusOk) {
       EXPECT_TRUE(signature_valid[n]);
       EXPECT_GE(r.signature.length, 8u);

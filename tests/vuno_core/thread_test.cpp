@@ -434,7 +434,7 @@ TEST_P(ThreadHeapTrace, FollowsTheTrackMode) {
         vuno_thread_join(thread);
         vuno_thread_free(thread);
         log->detach();
-        if (!c.before_scheduler) EXPECT_EQ(memmgr_get_free_heap(), start);
+        if (!c.before_scheduler) { EXPECT_EQ(memmgr_get_free_heap(), start); }
       },
       [&] {
         if (c.before_scheduler) create();
