@@ -382,6 +382,38 @@ TEST(Input, StartHeldAtStartUpIsInTheAbsoluteStateAtOnceAndSentTwice) {
   EXPECT_EQ(host_bytes(out), expected);
 }
 
+// A key held at start is taken as settled pressed, so its release goes
+// through the debounce like any other: one event on the eleventh released
+// sample, not at the first sample after the edge.
+TEST(Input, AKeyHeldAtStartUpIsReleasedThroughTheDebounce) {
+  static EventLog log;
+  static double released_at;
+  static InputAbsoluteState after;
+  auto out = link_test::run(
+      [] {
+        board().press(Button::Start);
+        Input *input = services_test::start_input();
+        log.subscribe();
+        Intercom *intercom = link_test::start_link();
+        ASSERT_EQ(link_test::wait_until_settled(intercom), IntercomStatusOk);
+        vTaskDelay(20);
+        released_at = now_ms();
+        board().release(Button::Start);
+        vTaskDelay(60);
+        after = input_get_absolute_state(input);
+      },
+      host_announcing());
+  ASSERT_FALSE(out.result.halted) << out.result.halt_reason;
+  const std::vector<std::vector<uint8_t>> release = {services_test::button_bytes(InputButtonStart, InputActionRelease)};
+  EXPECT_EQ(bytes_of(log, released_at), release);
+  EXPECT_EQ(host_bytes(out, released_at), release);
+  ASSERT_FALSE(log.entries.empty());
+  const double release_ms = log.entries.back().at_ms - released_at;
+  EXPECT_GE(release_ms, 21.0);
+  EXPECT_LE(release_ms, 23.0);
+  EXPECT_EQ(after.buttons, 0u);
+}
+
 // While the host has not announced channel 0 the loop retries one event
 // every 100 ms and the queue fills from the knob's interrupt: a full queue
 // drops the new event and counts it, with one Warn for the burst, and the

@@ -258,6 +258,36 @@ TEST(PlatformManager, EventHandlersAreKeptOncePerPairNewestFirst) {
   expect_clean(out);
 }
 
+// The server's start and shut-down reach the delegate, the start with the
+// configuration manager's software version; without a delegate nothing is
+// told.
+struct RecordingDelegate : chip::DeviceLayer::PlatformManagerDelegate {
+  void OnStartup(uint32_t softwareVersion) override { note("startup " + std::to_string(softwareVersion)); }
+  void OnShutDown() override { note("shutdown"); }
+};
+
+TEST(PlatformManager, TheServersStartAndShutDownReachTheDelegate) {
+  static RecordingDelegate delegate;
+  static std::vector<std::string> without, with;
+  auto out = matter_test::run([] {
+    start_loop();
+    on_loop([] {
+      heard.clear();
+      PlatformMgr().HandleServerStarted();
+      PlatformMgr().HandleServerShuttingDown();
+      without = heard;
+      PlatformMgr().SetDelegate(&delegate);
+      PlatformMgr().HandleServerStarted();
+      PlatformMgr().HandleServerShuttingDown();
+      PlatformMgr().SetDelegate(nullptr);
+      with = heard;
+    });
+  });
+  expect_clean(out);
+  EXPECT_TRUE(without.empty());
+  EXPECT_EQ(with, (std::vector<std::string>{"startup 3", "shutdown"}));
+}
+
 // Which events reach whom: internal events only the connectivity manager's
 // log, public events that log and every handler; work, lambdas and no-ops
 // neither.

@@ -10,6 +10,12 @@
 // no key length to rebuild the map from); updates and deletes save it 2000
 // ms after the last change.
 //
+// Known limit of the record format, kept because stored data and the
+// migration of the older layout rely on it: a record holds no key length,
+// so a key that is a prefix of another key with the same 16-bit hash would
+// find the other key's record. It takes a hash collision between a key and
+// its own prefix.
+//
 // Thread rules: Get, Put, Delete, the saves and ErasePartition run on the
 // loop thread or under the stack lock (the save timer needs it). Init runs
 // once during the stack start. NOT interrupt-safe.
