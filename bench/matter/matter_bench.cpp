@@ -10,17 +10,28 @@
 //   additions) done directly with mbedTLS; goal: at most 1.2x.
 //
 // Each figure is host time per operation (the best of five runs), printed
-// beside its floor and the ratio. The firmware's objects live for the process, so the process ends
-// with _exit (as the launcher does).
+// beside its floor and the ratio. Every measured loop is also marked for
+// bench/count_instructions, which gives instructions per operation, a
+// figure that does not move with the host's load:
+//
+//   bench/count_instructions build/sim/bench/matter_bench --count
+//
+// (--count: one shorter run of each loop, as callgrind is slow). Between
+// runs virtual time moves on by a tick, so that the core's livelock watch
+// sees a run that computes for seconds as alive. The firmware's objects
+// live for the process, so the process ends with _exit (as the launcher
+// does).
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 
+#include "../support/instruction_count.h"
 #include "matter/crypto/spake2p.h"
 #include "matter/device_layer/key_value_store_manager.h"
 #include "matter/device_layer/system_layer.h"
@@ -31,6 +42,7 @@
 #include "qvn/key_value_store_manager_impl.h"
 #include "qvn/silabs_config.h"
 #include "tinycrypt/ecc.h"
+#include "vuno/kernel.h"
 
 namespace {
 
@@ -39,16 +51,46 @@ using chip::DeviceLayer::PersistedStorage::KeyValueStoreManagerImpl;
 using chip::DeviceLayer::PersistedStorage::KeyValueStoreMgr;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kStoreOps = 2000;
-constexpr int kSpakeRounds = 20;
+// Under bench/count_instructions: two runs of fewer operations, the second
+// counted (the first binds the calls and warms the tables).
+bool counting = false;
+int runs() { return counting ? 2 : 5; }
+int counted_run() { return counting ? 1 : 0; }
+int store_ops() { return counting ? 200 : 2000; }
+int spake_rounds() { return counting ? 2 : 20; }
+
+// The instruction count of one measured stretch, or nothing.
+class CountedStretch {
+ public:
+  CountedStretch(bool count, const char *name, uint64_t operations) {
+    if (count) counted_.emplace(name, operations);
+  }
+  // Leaves out what runs until resume().
+  void pause() {
+    if (counted_) counted_->pause();
+  }
+  void resume() {
+    if (counted_) counted_->resume();
+  }
+
+ private:
+  std::optional<bench::InstructionCount> counted_;
+};
+
+// Virtual time moves on (the livelock watch); not measured.
+void let_time_pass() { vuno_delay_tick(1); }
 
 // The best of five runs of `count` operations (the machine is shared: the
 // best run is the one least disturbed).
-double ns_per(const std::function<void()> &op, int count) {
+double ns_per(const char *name, const std::function<void()> &op, int count) {
   double best = 0;
-  for (int run = 0; run < 5; ++run) {
+  for (int run = 0; run < runs(); ++run) {
+    let_time_pass();
     const auto start = Clock::now();
-    for (int i = 0; i < count; ++i) op();
+    {
+      CountedStretch counted(run == counted_run(), name, static_cast<uint64_t>(count));
+      for (int i = 0; i < count; ++i) op();
+    }
     const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / count;
     if (run == 0 || ns < best) best = ns;
   }
@@ -89,13 +131,14 @@ void key_value_store() {
   KeyValueStoreMgr().Put(key, value, sizeof value);
 
   uint8_t out[sizeof record];
-  kvs_get = ns_per([&] { KeyValueStoreMgr().Get(key, out, sizeof value); }, kStoreOps);
-  nvm3_read = ns_per([&] { nvm3_readData(nvm3_defaultHandle, kRawKey, out, sizeof record); }, kStoreOps);
-  kvs_put = ns_per([&] { KeyValueStoreMgr().Put(key, value, sizeof value); }, kStoreOps);
-  nvm3_write = ns_per([&] { nvm3_writeData(nvm3_defaultHandle, kRawKey, record, sizeof record); }, kStoreOps);
+  kvs_get = ns_per("key-value get", [&] { KeyValueStoreMgr().Get(key, out, sizeof value); }, store_ops());
+  nvm3_read = ns_per("NVM3 read", [&] { nvm3_readData(nvm3_defaultHandle, kRawKey, out, sizeof record); }, store_ops());
+  kvs_put = ns_per("key-value put", [&] { KeyValueStoreMgr().Put(key, value, sizeof value); }, store_ops());
+  nvm3_write =
+      ns_per("NVM3 write", [&] { nvm3_writeData(nvm3_defaultHandle, kRawKey, record, sizeof record); }, store_ops());
   // Parts of the path, for the reader of the figures.
-  hash = ns_per([&] { (void)KeyValueStoreManagerImpl::hashKvsKeyString(key); }, kStoreOps);
-  exists = ns_per([&] { (void)SilabsConfig::ConfigValueExists(kRawKey); }, kStoreOps);
+  hash = ns_per("key hash", [&] { (void)KeyValueStoreManagerImpl::hashKvsKeyString(key); }, store_ops());
+  exists = ns_per("record existence check", [&] { (void)SilabsConfig::ConfigValueExists(kRawKey); }, store_ops());
   chip::DeviceLayer::SystemLayer().CancelTimer(KeyValueStoreManagerImpl::OnScheduledKeyMapSave, nullptr);
   });
 
@@ -105,7 +148,7 @@ void key_value_store() {
 }
 
 // One exchange's device side; the prover's work is not timed.
-double spake2p_device_side() {
+double spake2p_device_side(bool count) {
   const uint8_t context[] = "CHIP PAKE V1 Commissioning";
   const uint8_t salt[] = "SPAKE2P Key Salt";
   uint8_t ws[80];
@@ -113,7 +156,10 @@ double spake2p_device_side() {
   chip::Crypto::Spake2pVerifier verifier;
   verifier.Generate(1000, chip::ByteSpan(salt, 16), 20202021);
   double total = 0;
-  for (int round = 0; round < kSpakeRounds; ++round) {
+  CountedStretch counted(count, "SPAKE2+ device side", static_cast<uint64_t>(spake_rounds()));
+  for (int round = 0; round < spake_rounds(); ++round) {
+    counted.pause();
+    let_time_pass();
     chip::Crypto::Spake2p_P256_SHA256_HKDF_HMAC prover, device;
     prover.Init(context, sizeof context - 1);
     prover.BeginProver(nullptr, 0, nullptr, 0, ws, 40, ws + 40, 40);
@@ -121,6 +167,7 @@ double spake2p_device_side() {
     size_t x_len = 65, y_len = 65, ca_len = 32, cb_len = 32;
     prover.ComputeRoundOne(nullptr, 0, X, &x_len);
 
+    counted.resume();
     auto start = Clock::now();
     device.Init(context, sizeof context - 1);
     device.BeginVerifier(nullptr, 0, nullptr, 0, verifier.mW0, 32, verifier.mL, 65);
@@ -128,16 +175,18 @@ double spake2p_device_side() {
     device.ComputeRoundTwo(X, x_len, cB, &cb_len);
     total += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
 
+    counted.pause();
     prover.ComputeRoundTwo(Y, y_len, cA, &ca_len);
+    counted.resume();
     start = Clock::now();
     if (device.KeyConfirm(cA, ca_len) != CHIP_NO_ERROR) std::printf("SPAKE2+ did not confirm\n");
     total += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
   }
-  return total / kSpakeRounds;
+  return total / spake_rounds();
 }
 
 // The same elliptic-curve operations directly with mbedTLS.
-double spake2p_curve_operations() {
+double spake2p_curve_operations(bool count) {
   mbedtls_ecp_group group;
   mbedtls_ecp_group_init(&group);
   mbedtls_ecp_group_load(&group, MBEDTLS_ECP_DP_SECP256R1);
@@ -151,7 +200,11 @@ double spake2p_curve_operations() {
   mbedtls_ecp_point_init(&r);
   mbedtls_ecp_gen_keypair(&group, &scalar, &p, mbedtls_rng, nullptr);  // a point other than G
   double total = 0;
-  for (int round = 0; round < kSpakeRounds; ++round) {
+  CountedStretch counted(count, "its curve operations", static_cast<uint64_t>(spake_rounds()));
+  for (int round = 0; round < spake_rounds(); ++round) {
+    counted.pause();
+    let_time_pass();
+    counted.resume();
     const auto start = Clock::now();
     mbedtls_ecp_gen_keypair(&group, &scalar, &q, mbedtls_rng, nullptr);  // the random scalar (a G multiple)
     mbedtls_ecp_mul(&group, &q, &scalar, &group.G, mbedtls_rng, nullptr);  // y*G
@@ -164,18 +217,21 @@ double spake2p_curve_operations() {
     mbedtls_ecp_muladd(&group, &q, &one, &q, &one, &r);                     // Z
     total += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
   }
+  counted.pause();
   mbedtls_ecp_point_free(&p);
   mbedtls_ecp_point_free(&q);
   mbedtls_ecp_point_free(&r);
   mbedtls_mpi_free(&scalar);
   mbedtls_mpi_free(&one);
   mbedtls_ecp_group_free(&group);
-  return total / kSpakeRounds;
+  return total / spake_rounds();
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+  counting = argc > 1 && std::strcmp(argv[1], "--count") == 0;
+  bench::forget_instructions_so_far();
   auto out = matter_test::run([] {
     uECC_set_rng(fast_rng);
     if (SilabsConfig::Init() != CHIP_NO_ERROR) return;
@@ -184,9 +240,9 @@ int main() {
     key_value_store();
     // Both sides once, so that tables and caches are warm, then measured.
     double device = 0, curve = 0;
-    for (int run = 0; run < 5; ++run) {
-      const double d = spake2p_device_side();
-      const double c = spake2p_curve_operations();
+    for (int run = 0; run < runs(); ++run) {
+      const double d = spake2p_device_side(run == counted_run());
+      const double c = spake2p_curve_operations(run == counted_run());
       if (run == 0 || d < device) device = d;
       if (run == 0 || c < curve) curve = c;
     }

@@ -15,6 +15,15 @@
 
 namespace bench {
 
+// Drops what the calling host thread has counted so far (a process's
+// start-up, which the first mark would otherwise carry when it is taken on
+// another thread).
+inline void forget_instructions_so_far() {
+#if defined(FW_BENCH_CALLGRIND)
+  CALLGRIND_ZERO_STATS;
+#endif
+}
+
 class InstructionCount {
  public:
   InstructionCount(const char *name, uint64_t operations) : name_(name), operations_(operations) {
@@ -28,6 +37,22 @@ class InstructionCount {
     std::snprintf(label, sizeof label, "%s ops=%llu", name_, (unsigned long long)operations_);
     CALLGRIND_DUMP_STATS_AT(label);
 #endif
+    resume();
+  }
+  // Leaves out what runs until resume() (set-up inside a measured loop).
+  void pause() {
+    if (paused_) return;
+    paused_ = true;
+#if defined(FW_BENCH_CALLGRIND)
+    CALLGRIND_TOGGLE_COLLECT;
+#endif
+  }
+  void resume() {
+    if (!paused_) return;
+    paused_ = false;
+#if defined(FW_BENCH_CALLGRIND)
+    CALLGRIND_TOGGLE_COLLECT;
+#endif
   }
   InstructionCount(const InstructionCount &) = delete;
   InstructionCount &operator=(const InstructionCount &) = delete;
@@ -35,6 +60,7 @@ class InstructionCount {
  private:
   const char *name_;
   uint64_t operations_;
+  bool paused_ = false;
 };
 
 }  // namespace bench
