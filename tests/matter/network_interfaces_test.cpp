@@ -26,7 +26,7 @@ struct Address {
   u8_t state;  // lwIP's address state
 };
 
-struct InterfaceSpec {
+struct InterfacePlan {
   char name[2];
   uint8_t mac_last;
   std::vector<Address> addresses;  // slot by slot
@@ -40,7 +40,7 @@ struct Expected {
 
 struct Case {
   const char *name;
-  std::vector<InterfaceSpec> interfaces;  // in the order they are added
+  std::vector<InterfacePlan> interfaces;  // in the order they are added
   std::vector<Expected> records;
 };
 
@@ -50,12 +50,12 @@ err_t drop_frame(netif *, pbuf *) { return ERR_OK; }
 err_t drop_packet(netif *, pbuf *, const ip6_addr_t *) { return ERR_OK; }
 
 err_t init_interface(netif *n) {
-  const InterfaceSpec &spec = *static_cast<const InterfaceSpec *>(n->state);
-  n->name[0] = spec.name[0];
-  n->name[1] = spec.name[1];
+  const InterfacePlan &plan = *static_cast<const InterfacePlan *>(n->state);
+  n->name[0] = plan.name[0];
+  n->name[1] = plan.name[1];
   n->mtu = 1500;
   n->hwaddr_len = 6;
-  const uint8_t mac[6] = {0x02, 0x00, 0x5E, 0x10, 0x20, spec.mac_last};
+  const uint8_t mac[6] = {0x02, 0x00, 0x5E, 0x10, 0x20, plan.mac_last};
   memcpy(n->hwaddr, mac, sizeof mac);
   n->flags = NETIF_FLAG_BROADCAST | NETIF_FLAG_ETHERNET;
   n->output_ip6 = drop_packet;
@@ -63,14 +63,14 @@ err_t init_interface(netif *n) {
   return ERR_OK;
 }
 
-void add_interface(netif *n, const InterfaceSpec &spec) {
+void add_interface(netif *n, const InterfacePlan &plan) {
   LOCK_TCPIP_CORE();
-  netif_add_noaddr(n, const_cast<InterfaceSpec *>(&spec), init_interface, tcpip_input);
-  for (size_t slot = 0; slot < spec.addresses.size(); ++slot) {
+  netif_add_noaddr(n, const_cast<InterfacePlan *>(&plan), init_interface, tcpip_input);
+  for (size_t slot = 0; slot < plan.addresses.size(); ++slot) {
     ip6_addr_t address;
-    ASSERT_EQ(ip6addr_aton(spec.addresses[slot].text, &address), 1) << spec.addresses[slot].text;
+    ASSERT_EQ(ip6addr_aton(plan.addresses[slot].text, &address), 1) << plan.addresses[slot].text;
     netif_ip6_addr_set(n, static_cast<s8_t>(slot), &address);
-    netif_ip6_addr_set_state(n, static_cast<s8_t>(slot), spec.addresses[slot].state);
+    netif_ip6_addr_set_state(n, static_cast<s8_t>(slot), plan.addresses[slot].state);
   }
   netif_set_up(n);
   UNLOCK_TCPIP_CORE();
@@ -148,12 +148,12 @@ INSTANTIATE_TEST_SUITE_P(
         // up from 0. Only valid addresses count (a tentative one is still
         // in duplicate detection, an invalid slot holds nothing).
         Case{"TwoInterfaces",
-             {InterfaceSpec{{'W', 'L'},
+             {InterfacePlan{{'W', 'L'},
                             0x0A,
                             {{"fe80::5e:10ff:fe20:a", IP6_ADDR_PREFERRED},
                              {"2001:db8::a", IP6_ADDR_TENTATIVE},
                              {"fd00::a", IP6_ADDR_DEPRECATED}}},
-              InterfaceSpec{{'E', 'X'},
+              InterfacePlan{{'E', 'X'},
                             0x0B,
                             {{"fe80::b", IP6_ADDR_PREFERRED},
                              {"2001:db8::b", IP6_ADDR_INVALID},
