@@ -1,0 +1,176 @@
+// The decodable command types of the served clusters (fields by context
+// tag, required ones checked, optional ones cleared first) and the
+// responses they answer with.
+//
+// Plain values: thread-safe as far as their owner is.
+#pragma once
+
+#include "matter/app/cluster_ids.h"
+#include "matter/app/data_model_encode.h"
+
+namespace chip {
+namespace app {
+namespace Clusters {
+
+// A command without fields.
+template <ClusterId kCluster, CommandId kCommand>
+struct EmptyCommand {
+  static constexpr ClusterId GetClusterId() { return kCluster; }
+  static constexpr CommandId GetCommandId() { return kCommand; }
+  CHIP_ERROR Decode(TLV::TLVReader &reader) {
+    return DataModel::DecodeStruct(reader, 0, [](uint8_t) { return CHIP_NO_ERROR; });
+  }
+  CHIP_ERROR Encode(TLV::TLVWriter &writer, TLV::Tag tag) const {
+    TLV::TLVType outer;
+    ReturnErrorOnFailure(writer.StartContainer(tag, TLV::TLVType::kTLVType_Structure, outer));
+    return writer.EndContainer(outer);
+  }
+};
+
+namespace Identify {
+enum class EffectIdentifierEnum : uint8_t {
+  kBlink = 0x00,
+  kBreathe = 0x01,
+  kOkay = 0x02,
+  kChannelChange = 0x0B,
+  kFinishEffect = 0xFE,
+  kStopEffect = 0xFF,
+};
+enum class EffectVariantEnum : uint8_t { kDefault = 0x00 };
+enum class IdentifyTypeEnum : uint8_t {
+  kNone = 0,
+  kLightOutput = 1,
+  kVisibleIndicator = 2,
+  kAudibleBeep = 3,
+  kDisplay = 4,
+  kActuator = 5,
+};
+namespace Commands {
+namespace Identify {
+struct DecodableType {
+  static constexpr CommandId GetCommandId() { return Id; }
+  uint16_t identifyTime = 0;
+  CHIP_ERROR Decode(TLV::TLVReader &reader);
+};
+}  // namespace Identify
+namespace TriggerEffect {
+struct DecodableType {
+  static constexpr CommandId GetCommandId() { return Id; }
+  EffectIdentifierEnum effectIdentifier = EffectIdentifierEnum::kBlink;
+  EffectVariantEnum effectVariant = EffectVariantEnum::kDefault;
+  CHIP_ERROR Decode(TLV::TLVReader &reader);
+};
+}  // namespace TriggerEffect
+}  // namespace Commands
+}  // namespace Identify
+
+namespace Groups {
+namespace Commands {
+namespace AddGroup {
+struct DecodableType {
+  static constexpr CommandId GetCommandId() { return Id; }
+  GroupId groupID = 0;
+  CharSpan groupName;
+  CHIP_ERROR Decode(TLV::TLVReader &reader);
+};
+}  // namespace AddGroup
+namespace AddGroupIfIdentifying {
+using DecodableType = AddGroup::DecodableType;
+}
+namespace ViewGroup {
+struct DecodableType {
+  static constexpr CommandId GetCommandId() { return Id; }
+  GroupId groupID = 0;
+  CHIP_ERROR Decode(TLV::TLVReader &reader);
+};
+}  // namespace ViewGroup
+namespace RemoveGroup {
+using DecodableType = ViewGroup::DecodableType;
+}
+namespace GetGroupMembership {
+struct DecodableType {
+  static constexpr CommandId GetCommandId() { return Id; }
+  // The group ids as a TLV array, walked by the server.
+  TLV::TLVReader groupList;
+  CHIP_ERROR Decode(TLV::TLVReader &reader);
+};
+}  // namespace GetGroupMembership
+namespace RemoveAllGroups {
+using DecodableType = EmptyCommand<Groups::Id, Id>;
+}
+
+// AddGroupResponse and RemoveGroupResponse: status and group.
+template <CommandId kId>
+struct GroupStatusResponse {
+  static constexpr CommandId GetCommandId() { return kId; }
+  uint8_t status = 0;
+  GroupId groupID = 0;
+  CHIP_ERROR Encode(TLV::TLVWriter &writer, TLV::Tag tag) const;
+  CHIP_ERROR Decode(TLV::TLVReader &reader);
+};
+namespace AddGroupResponse {
+using Type = GroupStatusResponse<Id>;
+}
+namespace RemoveGroupResponse {
+using Type = GroupStatusResponse<Id>;
+}
+namespace ViewGroupResponse {
+struct Type {
+  static constexpr CommandId GetCommandId() { return Id; }
+  uint8_t status = 0;
+  GroupId groupID = 0;
+  CharSpan groupName;
+  CHIP_ERROR Encode(TLV::TLVWriter &writer, TLV::Tag tag) const;
+};
+}  // namespace ViewGroupResponse
+namespace GetGroupMembershipResponse {
+struct Type {
+  static constexpr CommandId GetCommandId() { return Id; }
+  DataModel::Nullable<uint8_t> capacity;
+  const GroupId *groups = nullptr;
+  size_t groupCount = 0;
+  CHIP_ERROR Encode(TLV::TLVWriter &writer, TLV::Tag tag) const;
+};
+}  // namespace GetGroupMembershipResponse
+}  // namespace Commands
+}  // namespace Groups
+
+namespace OnOff {
+enum class StartUpOnOffEnum : uint8_t { kOff = 0, kOn = 1, kToggle = 2 };
+enum class Feature : uint32_t { kLighting = 0x1 };
+namespace Commands {
+namespace Off {
+using DecodableType = EmptyCommand<OnOff::Id, Id>;
+}
+namespace On {
+using DecodableType = EmptyCommand<OnOff::Id, Id>;
+}
+namespace Toggle {
+using DecodableType = EmptyCommand<OnOff::Id, Id>;
+}
+namespace OnWithRecallGlobalScene {
+using DecodableType = EmptyCommand<OnOff::Id, Id>;
+}
+namespace OffWithEffect {
+struct DecodableType {
+  static constexpr CommandId GetCommandId() { return Id; }
+  uint8_t effectIdentifier = 0;
+  uint8_t effectVariant = 0;
+  CHIP_ERROR Decode(TLV::TLVReader &reader);
+};
+}  // namespace OffWithEffect
+namespace OnWithTimedOff {
+struct DecodableType {
+  static constexpr CommandId GetCommandId() { return Id; }
+  uint8_t onOffControl = 0;  // bit 0: accept only when on
+  uint16_t onTime = 0;       // tenths of a second
+  uint16_t offWaitTime = 0;
+  CHIP_ERROR Decode(TLV::TLVReader &reader);
+};
+}  // namespace OnWithTimedOff
+}  // namespace Commands
+}  // namespace OnOff
+
+}  // namespace Clusters
+}  // namespace app
+}  // namespace chip

@@ -1,0 +1,624 @@
+// The device's data model through the interaction model's paths: the
+// endpoints, clusters and attributes as a controller reads them, the write
+// rules (types, null, min/max), the privilege tables, command dispatch and
+// its statuses, the accessors, and StartUpOnOff across a restart of the
+// attribute store on the same storage.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "matter/app/attribute_storage.h"
+#include "matter/app/cluster_ids.h"
+#include "matter/app/clusters/identify.h"
+#include "matter/app/generated.h"
+#include "matter/app/interaction_model.h"
+#include "matter/device_layer/key_value_store_manager.h"
+#include "matter/device_layer/persistent_storage_delegate.h"
+#include "matter_data_model.h"
+#include "matter_fixture.h"
+#include "matter_loop.h"
+#include "vuno/kernel.h"
+
+namespace {
+
+using chip::Access::AuthMode;
+using chip::Access::Privilege;
+using chip::Access::SubjectDescriptor;
+using chip::Protocols::InteractionModel::Status;
+using chip::TLV::AnonymousTag;
+using chip::TLV::ContextTag;
+using chip::TLV::TLVReader;
+using chip::TLV::TLVType;
+using chip::TLV::TLVWriter;
+using namespace chip::app::Clusters;
+using Bytes = std::vector<uint8_t>;
+
+constexpr chip::EndpointId kRoot = 0;
+constexpr chip::EndpointId kLight = 1;
+
+chip::KvsPersistentStorageDelegate *storage = nullptr;
+std::vector<std::pair<chip::AttributeId, uint8_t>> *changes = nullptr;
+
+// A PASE session holds Administer; CASE subjects get what the ACL grants.
+SubjectDescriptor Pase() { return {0, AuthMode::kPase, 0}; }
+SubjectDescriptor CaseSession(chip::NodeId node) { return {1, AuthMode::kCase, node}; }
+
+// Starts the loop, the key-value store and the attribute store on it.
+void StartDataModel() {
+  matter_test::start_loop();
+  ASSERT_EQ(matter_test::start_storage(), 0u);
+  matter_test::on_loop([] {
+    storage = new chip::KvsPersistentStorageDelegate();
+    storage->Init(&chip::DeviceLayer::PersistedStorage::KeyValueStoreMgr());
+    changes = new std::vector<std::pair<chip::AttributeId, uint8_t>>();
+    chip::app::SetGeneratedDataModel(&matter_data_model::matter_generated_data_model());
+    chip::app::InitDataModel(storage);
+  });
+}
+
+// Runs the store's start again on the same storage (what a reboot does to it).
+void RestartDataModel() {
+  matter_test::on_loop([] {
+    chip::app::ShutdownDataModel();
+    chip::app::InitDataModel(storage);
+  });
+}
+
+void Grant(chip::NodeId node, Privilege privilege) {
+  matter_test::on_loop([&] {
+    chip::Access::AccessControl::Entry entry;
+    entry.fabricIndex = 1;
+    entry.privilege = privilege;
+    entry.subjectCount = 1;
+    entry.subjects[0] = node;
+    ASSERT_EQ(chip::Access::GetAccessControl().CreateEntry(entry), CHIP_NO_ERROR);
+  });
+}
+
+struct ReadResult {
+  Status status = Status::Failure;
+  Bytes tlv;
+};
+
+ReadResult Read(SubjectDescriptor subject, chip::EndpointId endpoint, chip::ClusterId cluster, chip::AttributeId attribute) {
+  ReadResult result;
+  matter_test::on_loop([&] {
+    uint8_t buffer[512];
+    TLVWriter writer;
+    writer.Init(buffer);
+    result.status = chip::app::ReadSingleAttribute(subject, {endpoint, cluster, attribute}, writer);
+    result.tlv.assign(buffer, buffer + writer.GetLengthWritten());
+  });
+  return result;
+}
+
+// The value read as an unsigned number (-1 for null, -2 for anything else).
+long long ReadNumber(chip::EndpointId endpoint, chip::ClusterId cluster, chip::AttributeId attribute) {
+  const ReadResult r = Read(Pase(), endpoint, cluster, attribute);
+  if (r.status != Status::Success) return -2;
+  TLVReader reader;
+  reader.Init(r.tlv.data(), r.tlv.size());
+  if (reader.Next() != CHIP_NO_ERROR) return -2;
+  if (reader.IsNull()) return -1;
+  bool flag;
+  if (reader.Get(flag) == CHIP_NO_ERROR) return flag;
+  uint64_t value;
+  return reader.Get(value) == CHIP_NO_ERROR ? static_cast<long long>(value) : -2;
+}
+
+// A list of numbers, or of structures' field 0 values.
+std::vector<uint64_t> ReadList(chip::EndpointId endpoint, chip::ClusterId cluster, chip::AttributeId attribute) {
+  std::vector<uint64_t> items;
+  const ReadResult r = Read(Pase(), endpoint, cluster, attribute);
+  EXPECT_EQ(r.status, Status::Success);
+  TLVReader reader;
+  reader.Init(r.tlv.data(), r.tlv.size());
+  TLVType outer;
+  if (reader.Next() != CHIP_NO_ERROR || reader.EnterContainer(outer) != CHIP_NO_ERROR) return {};
+  while (reader.Next() == CHIP_NO_ERROR) {
+    uint64_t value = 0;
+    if (reader.GetType() == TLVType::kTLVType_Structure) {
+      TLVType inner;
+      reader.EnterContainer(inner);
+      reader.Next();
+      reader.Get(value);
+      reader.ExitContainer(inner);
+    } else {
+      reader.Get(value);
+    }
+    items.push_back(value);
+  }
+  return items;
+}
+
+template <class F>
+Status Write(SubjectDescriptor subject, chip::EndpointId endpoint, chip::ClusterId cluster, chip::AttributeId attribute,
+             F &&encode) {
+  Status status = Status::Failure;
+  matter_test::on_loop([&] {
+    uint8_t buffer[128];
+    TLVWriter writer;
+    writer.Init(buffer);
+    encode(writer);
+    TLVReader reader;
+    reader.Init(buffer, writer.GetLengthWritten());
+    reader.Next();
+    status = chip::app::WriteSingleAttribute(subject, {endpoint, cluster, attribute}, reader);
+  });
+  return status;
+}
+
+Status WriteNumber(SubjectDescriptor subject, chip::EndpointId endpoint, chip::ClusterId cluster,
+                   chip::AttributeId attribute, uint64_t value) {
+  return Write(subject, endpoint, cluster, attribute, [&](TLVWriter &w) { w.Put(AnonymousTag(), value); });
+}
+
+struct InvokeResult {
+  Status status = Status::Failure;
+  bool has_response = false;
+  chip::CommandId response = 0;
+  Bytes fields;
+};
+
+template <class F>
+InvokeResult Invoke(SubjectDescriptor subject, chip::EndpointId endpoint, chip::ClusterId cluster,
+                    chip::CommandId command, F &&fields, bool direct_dispatch = false) {
+  InvokeResult result;
+  matter_test::on_loop([&] {
+    uint8_t buffer[128];
+    TLVWriter writer;
+    writer.Init(buffer);
+    TLVType outer;
+    writer.StartContainer(AnonymousTag(), TLVType::kTLVType_Structure, outer);
+    fields(writer);
+    writer.EndContainer(outer);
+    TLVReader reader;
+    reader.Init(buffer, writer.GetLengthWritten());
+    reader.Next();
+    auto *handler = new chip::app::CommandHandler(subject);
+    const chip::app::ConcreteCommandPath path(endpoint, cluster, command);
+    if (direct_dispatch) {
+      chip::app::DispatchSingleClusterCommand(path, reader, handler);
+    } else {
+      chip::app::InvokeSingleCommand(path, reader, *handler);
+    }
+    result.status = handler->GetStatus();
+    result.has_response = handler->HasResponse();
+    result.response = handler->GetResponseCommandId();
+    const chip::ByteSpan data = handler->GetResponseData();
+    result.fields.assign(data.data(), data.data() + data.size());
+    delete handler;
+  });
+  return result;
+}
+
+InvokeResult Invoke(SubjectDescriptor subject, chip::EndpointId endpoint, chip::ClusterId cluster, chip::CommandId command) {
+  return Invoke(subject, endpoint, cluster, command, [](TLVWriter &) {});
+}
+
+}  // namespace
+
+// The application's change hook, recorded (the store calls it after a
+// stored attribute changed).
+void MatterPostAttributeChangeCallback(const chip::app::ConcreteAttributePath &path, uint8_t, uint16_t, uint8_t *value) {
+  if (changes != nullptr && path.mClusterId == OnOff::Id) changes->push_back({path.mAttributeId, value[0]});
+}
+
+namespace {
+
+TEST(DataModel, EndpointsAndClustersAreAsTheDescriptorsList) {
+  auto outcome = matter_test::run([] {
+    StartDataModel();
+    using namespace Descriptor::Attributes;
+    EXPECT_EQ(ReadList(kRoot, Descriptor::Id, DeviceTypeList::Id), (std::vector<uint64_t>{0x0016}));
+    EXPECT_EQ(ReadList(kLight, Descriptor::Id, DeviceTypeList::Id), (std::vector<uint64_t>{0x0100}));
+    EXPECT_EQ(ReadList(kRoot, Descriptor::Id, ServerList::Id),
+              (std::vector<uint64_t>{0x1D, 0x1F, 0x28, 0x30, 0x33, 0x3C, 0x3E, 0x3F}));
+    EXPECT_EQ(ReadList(kLight, Descriptor::Id, ServerList::Id), (std::vector<uint64_t>{0x03, 0x04, 0x06, 0x1D}));
+    EXPECT_EQ(ReadList(kRoot, Descriptor::Id, ClientList::Id), std::vector<uint64_t>{});
+    EXPECT_EQ(ReadList(kRoot, Descriptor::Id, PartsList::Id), (std::vector<uint64_t>{1}));
+    EXPECT_EQ(ReadList(kLight, Descriptor::Id, PartsList::Id), std::vector<uint64_t>{});
+    EXPECT_EQ(ReadList(kLight, OnOff::Id, Globals::Attributes::AcceptedCommandList::Id),
+              (std::vector<uint64_t>{0x00, 0x01, 0x02, 0x40, 0x41, 0x42}));
+    EXPECT_EQ(ReadList(kLight, Groups::Id, Globals::Attributes::GeneratedCommandList::Id),
+              (std::vector<uint64_t>{0x00, 0x01, 0x02, 0x03}));
+    EXPECT_EQ(ReadList(kRoot, BasicInformation::Id, Globals::Attributes::EventList::Id),
+              (std::vector<uint64_t>{0x00, 0x01, 0x02, 0x03}));
+    EXPECT_EQ(ReadList(kLight, OnOff::Id, Globals::Attributes::AttributeList::Id),
+              (std::vector<uint64_t>{0x0000, 0x4000, 0x4001, 0x4002, 0x4003, 0xFFFC, 0xFFFD, 0xFFF8, 0xFFF9, 0xFFFA,
+                                     0xFFFB}));
+  });
+  EXPECT_FALSE(outcome.halted) << outcome.reason;
+}
+
+TEST(DataModel, StoredAttributesReadTheirDefaults) {
+  auto outcome = matter_test::run([] {
+    StartDataModel();
+    struct Case {
+      chip::EndpointId endpoint;
+      chip::ClusterId cluster;
+      chip::AttributeId attribute;
+      long long expected;
+    } cases[] = {
+        {kLight, OnOff::Id, 0xFFFC, 1},           {kLight, OnOff::Id, 0xFFFD, 6},
+        {kLight, OnOff::Id, 0x0000, 0},           {kLight, OnOff::Id, 0x4000, 1},
+        {kLight, OnOff::Id, 0x4001, 0},           {kLight, OnOff::Id, 0x4003, 0},
+        {kLight, Identify::Id, 0xFFFD, 5},        {kLight, Identify::Id, 0x0001, 0},
+        {kLight, Groups::Id, 0xFFFD, 4},          {kLight, Groups::Id, 0x0000, 0},
+        {kRoot, BasicInformation::Id, 0xFFFD, 4}, {kRoot, BasicInformation::Id, 0x0010, 0},
+        {kRoot, GeneralCommissioning::Id, 0xFFFD, 2}, {kRoot, GeneralCommissioning::Id, 0x0000, 0},
+        {kRoot, AdministratorCommissioning::Id, 0xFFFD, 1}, {kRoot, OperationalCredentials::Id, 0xFFFD, 1},
+        {kRoot, AccessControl::Id, 0xFFFC, 0},    {kRoot, Descriptor::Id, 0xFFFD, 2},
+    };
+    for (const Case &c : cases) {
+      SCOPED_TRACE(testing::Message() << c.endpoint << "/" << c.cluster << "/" << c.attribute);
+      EXPECT_EQ(ReadNumber(c.endpoint, c.cluster, c.attribute), c.expected);
+    }
+  });
+  EXPECT_FALSE(outcome.halted) << outcome.reason;
+}
+
+TEST(DataModel, PathsThatDoNotExistAnswerWhatIsMissing) {
+  auto outcome = matter_test::run([] {
+    StartDataModel();
+    struct Case {
+      chip::EndpointId endpoint;
+      chip::ClusterId cluster;
+      chip::AttributeId attribute;
+      Status expected;
+    } cases[] = {
+        {2, OnOff::Id, 0, Status::UnsupportedEndpoint},
+        {kLight, 0x0008, 0, Status::UnsupportedCluster},
+        {kRoot, OnOff::Id, 0, Status::UnsupportedCluster},
+        {kLight, OnOff::Id, 0x1234, Status::UnsupportedAttribute},
+    };
+    for (const Case &c : cases) {
+      EXPECT_EQ(Read(Pase(), c.endpoint, c.cluster, c.attribute).status, c.expected);
+      EXPECT_EQ(WriteNumber(Pase(), c.endpoint, c.cluster, c.attribute, 0), c.expected);
+    }
+  });
+  EXPECT_FALSE(outcome.halted) << outcome.reason;
+}
+
+TEST(DataModel, WritesFollowTypesNullsAndBounds) {
+  auto outcome = matter_test::run([] {
+    StartDataModel();
+    namespace A = OnOff::Attributes;
+    struct Case {
+      const char *what;
+      chip::EndpointId endpoint;
+      chip::ClusterId cluster;
+      chip::AttributeId attribute;
+      std::function<void(TLVWriter &)> value;
+      Status expected;
+      long long after;  // the value read back, -3 for not checked
+    } cases[] = {
+        {"StartUpOnOff 3", kLight, OnOff::Id, A::StartUpOnOff::Id, [](TLVWriter &w) { w.Put(AnonymousTag(), uint8_t{3}); },
+         Status::ConstraintError, 0},
+        {"StartUpOnOff 2", kLight, OnOff::Id, A::StartUpOnOff::Id, [](TLVWriter &w) { w.Put(AnonymousTag(), uint8_t{2}); },
+         Status::Success, 2},
+        {"StartUpOnOff null", kLight, OnOff::Id, A::StartUpOnOff::Id, [](TLVWriter &w) { w.PutNull(AnonymousTag()); },
+         Status::Success, -1},
+        {"StartUpOnOff 255 (the null pattern)", kLight, OnOff::Id, A::StartUpOnOff::Id,
+         [](TLVWriter &w) { w.Put(AnonymousTag(), uint8_t{255}); }, Status::ConstraintError, -1},
+        {"OnOff is not writable", kLight, OnOff::Id, A::OnOff::Id, [](TLVWriter &w) { w.PutBoolean(AnonymousTag(), true); },
+         Status::UnsupportedWrite, 0},
+        {"OnTime 70000", kLight, OnOff::Id, A::OnTime::Id, [](TLVWriter &w) { w.Put(AnonymousTag(), uint32_t{70000}); },
+         Status::ConstraintError, 0},
+        {"OnTime null (not nullable)", kLight, OnOff::Id, A::OnTime::Id, [](TLVWriter &w) { w.PutNull(AnonymousTag()); },
+         Status::ConstraintError, 0},
+        {"OnTime as a boolean", kLight, OnOff::Id, A::OnTime::Id, [](TLVWriter &w) { w.PutBoolean(AnonymousTag(), true); },
+         Status::InvalidDataType, 0},
+        {"OffWaitTime 300", kLight, OnOff::Id, A::OffWaitTime::Id, [](TLVWriter &w) { w.Put(AnonymousTag(), uint16_t{300}); },
+         Status::Success, 300},
+        {"NodeLabel of 33 characters", kRoot, BasicInformation::Id, BasicInformation::Attributes::NodeLabel::Id,
+         [](TLVWriter &w) { w.PutString(AnonymousTag(), std::string(33, 'x').c_str()); }, Status::ConstraintError, -3},
+        {"LocalConfigDisabled as a number", kRoot, BasicInformation::Id,
+         BasicInformation::Attributes::LocalConfigDisabled::Id, [](TLVWriter &w) { w.Put(AnonymousTag(), uint8_t{1}); },
+         Status::InvalidDataType, 0},
+        {"Breadcrumb 2^40", kRoot, GeneralCommissioning::Id, GeneralCommissioning::Attributes::Breadcrumb::Id,
+         [](TLVWriter &w) { w.Put(AnonymousTag(), uint64_t{1} << 40); }, Status::Success, 1LL << 40},
+        {"AttributeList", kLight, OnOff::Id, Globals::Attributes::AttributeList::Id,
+         [](TLVWriter &w) { w.Put(AnonymousTag(), uint8_t{0}); }, Status::UnsupportedWrite, -3},
+    };
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.what);
+      EXPECT_EQ(Write(Pase(), c.endpoint, c.cluster, c.attribute, c.value), c.expected);
+      if (c.after != -3) EXPECT_EQ(ReadNumber(c.endpoint, c.cluster, c.attribute), c.after);
+    }
+    // A label that fits reads back as written.
+    EXPECT_EQ(Write(Pase(), kRoot, BasicInformation::Id, BasicInformation::Attributes::NodeLabel::Id,
+                    [](TLVWriter &w) { w.PutString(AnonymousTag(), std::string(32, 'k').c_str()); }),
+              Status::Success);
+    const ReadResult label = Read(Pase(), kRoot, BasicInformation::Id, BasicInformation::Attributes::NodeLabel::Id);
+    TLVReader reader;
+    reader.Init(label.tlv.data(), label.tlv.size());
+    chip::CharSpan text;
+    ASSERT_EQ(reader.Next(), CHIP_NO_ERROR);
+    ASSERT_EQ(reader.Get(text), CHIP_NO_ERROR);
+    EXPECT_EQ(std::string(text.data(), text.size()), std::string(32, 'k'));
+  });
+  EXPECT_FALSE(outcome.halted) << outcome.reason;
+}
+
+TEST(DataModel, PrivilegeTablesDecideWhoMayReadWriteAndInvoke) {
+  auto outcome = matter_test::run([] {
+    StartDataModel();
+    Grant(10, Privilege::kView);
+    Grant(20, Privilege::kOperate);
+    Grant(30, Privilege::kManage);
+    Grant(40, Privilege::kAdminister);
+    namespace A = OnOff::Attributes;
+    struct Case {
+      const char *what;
+      chip::NodeId node;
+      std::function<Status(SubjectDescriptor)> action;
+      Status expected;
+    } cases[] = {
+        {"unlisted node reads", 99, [](SubjectDescriptor s) { return Read(s, kLight, OnOff::Id, A::OnOff::Id).status; },
+         Status::UnsupportedAccess},
+        {"View reads OnOff", 10, [](SubjectDescriptor s) { return Read(s, kLight, OnOff::Id, A::OnOff::Id).status; },
+         Status::Success},
+        {"View invokes On", 10, [](SubjectDescriptor s) { return Invoke(s, kLight, OnOff::Id, 0x01).status; },
+         Status::UnsupportedAccess},
+        {"Operate invokes On", 20, [](SubjectDescriptor s) { return Invoke(s, kLight, OnOff::Id, 0x01).status; },
+         Status::Success},
+        {"Operate invokes Identify", 20,
+         [](SubjectDescriptor s) {
+           return Invoke(s, kLight, Identify::Id, 0x00, [](TLVWriter &w) { w.Put(ContextTag(0), uint16_t{0}); }).status;
+         },
+         Status::UnsupportedAccess},
+        {"Manage invokes Identify", 30,
+         [](SubjectDescriptor s) {
+           return Invoke(s, kLight, Identify::Id, 0x00, [](TLVWriter &w) { w.Put(ContextTag(0), uint16_t{0}); }).status;
+         },
+         Status::Success},
+        {"Operate writes OnTime", 20,
+         [](SubjectDescriptor s) { return WriteNumber(s, kLight, OnOff::Id, A::OnTime::Id, 1); }, Status::Success},
+        {"Operate writes StartUpOnOff", 20,
+         [](SubjectDescriptor s) { return WriteNumber(s, kLight, OnOff::Id, A::StartUpOnOff::Id, 1); },
+         Status::UnsupportedAccess},
+        {"Manage writes StartUpOnOff", 30,
+         [](SubjectDescriptor s) { return WriteNumber(s, kLight, OnOff::Id, A::StartUpOnOff::Id, 1); }, Status::Success},
+        {"Operate writes NodeLabel", 20,
+         [](SubjectDescriptor s) {
+           return Write(s, kRoot, BasicInformation::Id, 0x0005, [](TLVWriter &w) { w.PutString(AnonymousTag(), "a"); });
+         },
+         Status::UnsupportedAccess},
+        {"Manage writes NodeLabel", 30,
+         [](SubjectDescriptor s) {
+           return Write(s, kRoot, BasicInformation::Id, 0x0005, [](TLVWriter &w) { w.PutString(AnonymousTag(), "a"); });
+         },
+         Status::Success},
+        {"Manage writes Location", 30,
+         [](SubjectDescriptor s) {
+           return Write(s, kRoot, BasicInformation::Id, 0x0006, [](TLVWriter &w) { w.PutString(AnonymousTag(), "XX"); });
+         },
+         Status::UnsupportedAccess},
+        {"Manage reads the ACL", 30, [](SubjectDescriptor s) { return Read(s, kRoot, AccessControl::Id, 0x0000).status; },
+         Status::UnsupportedAccess},
+        {"Manage writes Breadcrumb", 30,
+         [](SubjectDescriptor s) { return WriteNumber(s, kRoot, GeneralCommissioning::Id, 0x0000, 1); },
+         Status::UnsupportedAccess},
+        {"Administer writes Breadcrumb", 40,
+         [](SubjectDescriptor s) { return WriteNumber(s, kRoot, GeneralCommissioning::Id, 0x0000, 1); },
+         Status::Success},
+        {"another fabric's Administer node", 40,
+         [](SubjectDescriptor s) {
+           s.fabricIndex = 2;
+           return Read(s, kLight, OnOff::Id, A::OnOff::Id).status;
+         },
+         Status::UnsupportedAccess},
+    };
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.what);
+      EXPECT_EQ(c.action(CaseSession(c.node)), c.expected);
+    }
+  });
+  EXPECT_FALSE(outcome.halted) << outcome.reason;
+}
+
+TEST(DataModel, CommandStatusesAndDispatchLogs) {
+  auto outcome = matter_test::run([] {
+    StartDataModel();
+    EXPECT_EQ(Invoke(Pase(), kLight, OnOff::Id, 0x03).status, Status::UnsupportedCommand);
+    EXPECT_EQ(Invoke(Pase(), kLight, 0x0008, 0x00).status, Status::UnsupportedCluster);
+    EXPECT_EQ(Invoke(Pase(), 5, OnOff::Id, 0x00).status, Status::UnsupportedEndpoint);
+    // The dispatcher on its own: an unknown command, an unrouted cluster.
+    EXPECT_EQ(Invoke(Pase(), kLight, OnOff::Id, 0x03, [](TLVWriter &) {}, true).status, Status::UnsupportedCommand);
+    EXPECT_EQ(Invoke(Pase(), kRoot, GeneralCommissioning::Id, 0x00, [](TLVWriter &) {}, true).status,
+              Status::UnsupportedCluster);
+    // AddGroup without its name.
+    const InvokeResult missing = Invoke(Pase(), kLight, Groups::Id, 0x00, [](TLVWriter &w) { w.Put(ContextTag(0), uint16_t{7}); });
+    EXPECT_EQ(missing.status, Status::InvalidCommand);
+    EXPECT_FALSE(missing.has_response);
+    // A field of the wrong type.
+    EXPECT_EQ(Invoke(Pase(), kLight, OnOff::Id, 0x42, [](TLVWriter &w) {
+                w.Put(ContextTag(0), uint8_t{0});
+                w.PutString(ContextTag(1), "ten");
+                w.Put(ContextTag(2), uint16_t{0});
+              }).status,
+              Status::InvalidCommand);
+  });
+  EXPECT_FALSE(outcome.halted) << outcome.reason;
+  EXPECT_NE(outcome.log.find("Unknown command 0x0000_0003 for cluster 0x0000_0006"), std::string::npos) << outcome.log;
+  EXPECT_NE(outcome.log.find("Unknown cluster 0x0000_0030"), std::string::npos);
+  EXPECT_NE(outcome.log.find("Failed to dispatch command, TLVError=3e"), std::string::npos);
+  EXPECT_NE(outcome.log.find("Failed to dispatch command, TLVError=26"), std::string::npos);
+}
+
+TEST(DataModel, OnOffCommandsChangeTheLightAndReportEachChangeOnce) {
+  auto outcome = matter_test::run([] {
+    StartDataModel();
+    struct Step {
+      chip::CommandId command;
+      long long on_after;
+    } steps[] = {{0x01, 1}, {0x01, 1}, {0x02, 0}, {0x02, 1}, {0x00, 0}, {0x00, 0}};
+    for (const Step &s : steps) {
+      EXPECT_EQ(Invoke(Pase(), kLight, OnOff::Id, s.command).status, Status::Success);
+      EXPECT_EQ(ReadNumber(kLight, OnOff::Id, 0x0000), s.on_after);
+    }
+    std::vector<uint8_t> onoff_changes;
+    for (const auto &c : *changes) {
+      if (c.first == 0x0000) onoff_changes.push_back(c.second);
+    }
+    EXPECT_EQ(onoff_changes, (std::vector<uint8_t>{1, 0, 1, 0}));
+  });
+  EXPECT_FALSE(outcome.halted) << outcome.reason;
+}
+
+TEST(DataModel, GroupsAddViewAndRemoveOnTheirFabric) {
+  auto outcome = matter_test::run([] {
+    StartDataModel();
+    Grant(30, Privilege::kManage);
+    auto add = [](chip::GroupId group) {
+      return Invoke(CaseSession(30), kLight, Groups::Id, 0x00, [group](TLVWriter &w) {
+        w.Put(ContextTag(0), group);
+        w.PutString(ContextTag(1), "kitchen");
+      });
+    };
+    auto status_of = [](const InvokeResult &r) {
+      TLVReader reader;
+      reader.Init(r.fields.data(), r.fields.size());
+      Groups::Commands::AddGroupResponse::Type response;
+      EXPECT_EQ(reader.Next(), CHIP_NO_ERROR);
+      EXPECT_EQ(response.Decode(reader), CHIP_NO_ERROR);
+      return response.status;
+    };
+    InvokeResult r = add(5);
+    ASSERT_TRUE(r.has_response);
+    EXPECT_EQ(r.response, 0x00u);
+    EXPECT_EQ(status_of(r), 0x00);
+    EXPECT_EQ(status_of(add(0)), static_cast<uint8_t>(Status::ConstraintError));
+    r = Invoke(CaseSession(30), kLight, Groups::Id, 0x03, [](TLVWriter &w) { w.Put(ContextTag(0), uint16_t{5}); });
+    EXPECT_EQ(r.response, 0x03u);
+    EXPECT_EQ(status_of(r), 0x00);
+    r = Invoke(CaseSession(30), kLight, Groups::Id, 0x03, [](TLVWriter &w) { w.Put(ContextTag(0), uint16_t{5}); });
+    EXPECT_EQ(status_of(r), static_cast<uint8_t>(Status::NotFound));
+  });
+  EXPECT_FALSE(outcome.halted) << outcome.reason;
+}
+
+TEST(DataModel, StartUpOnOffDecidesTheLightAtTheNextStart) {
+  auto outcome = matter_test::run([] {
+    StartDataModel();
+    struct Case {
+      bool stored_on;
+      int startup;  // -1 null
+      long long on_after;
+    } cases[] = {{true, 0, 0}, {false, 1, 1}, {true, 2, 0}, {false, 2, 1}, {true, -1, 1}, {false, -1, 0}};
+    for (const Case &c : cases) {
+      SCOPED_TRACE(testing::Message() << c.stored_on << " " << c.startup);
+      ASSERT_EQ(Invoke(Pase(), kLight, OnOff::Id, c.stored_on ? 0x01 : 0x00).status, Status::Success);
+      if (c.startup < 0) {
+        ASSERT_EQ(Write(Pase(), kLight, OnOff::Id, 0x4003, [](TLVWriter &w) { w.PutNull(AnonymousTag()); }), Status::Success);
+      } else {
+        ASSERT_EQ(WriteNumber(Pase(), kLight, OnOff::Id, 0x4003, static_cast<uint64_t>(c.startup)), Status::Success);
+      }
+      ASSERT_EQ(WriteNumber(Pase(), kLight, OnOff::Id, 0x4001, 50), Status::Success);  // OnTime is not kept
+      RestartDataModel();
+      EXPECT_EQ(ReadNumber(kLight, OnOff::Id, 0x0000), c.on_after);
+      EXPECT_EQ(ReadNumber(kLight, OnOff::Id, 0x4003), c.startup);
+      EXPECT_EQ(ReadNumber(kLight, OnOff::Id, 0x4001), 0);
+    }
+  });
+  EXPECT_FALSE(outcome.halted) << outcome.reason;
+}
+
+TEST(DataModel, AccessorsKeepTheNullAndConstraintRules) {
+  auto outcome = matter_test::run([] {
+    StartDataModel();
+    matter_test::on_loop([] {
+      namespace A = OnOff::Attributes;
+      chip::app::DataModel::Nullable<uint8_t> startup;
+      ASSERT_EQ(A::StartUpOnOff::Set(kLight, 2), Status::Success);
+      EXPECT_EQ(A::StartUpOnOff::Set(kLight, 0xFF), Status::ConstraintError);
+      ASSERT_EQ(A::StartUpOnOff::Get(kLight, startup), Status::Success);
+      ASSERT_FALSE(startup.IsNull());
+      EXPECT_EQ(startup.Value(), 2);
+      ASSERT_EQ(A::StartUpOnOff::SetNull(kLight), Status::Success);
+      ASSERT_EQ(A::StartUpOnOff::Get(kLight, startup), Status::Success);
+      EXPECT_TRUE(startup.IsNull());
+      bool on = true;
+      EXPECT_EQ(A::OnOff::Get(kRoot, &on), Status::UnsupportedCluster);
+      EXPECT_EQ(A::OnOff::Get(7, &on), Status::UnsupportedEndpoint);
+      // A stored 0xFF is no boolean.
+      const uint8_t bad = 0xFF;
+      EXPECT_EQ(emberAfWriteAttribute(kLight, OnOff::Id, 0x0000, &bad, ZCL_BOOLEAN_ATTRIBUTE_TYPE), Status::ConstraintError);
+      uint32_t features = 0;
+      EXPECT_EQ(A::FeatureMap::Get(kLight, &features), Status::Success);
+      EXPECT_EQ(features, 1u);
+    });
+  });
+  EXPECT_FALSE(outcome.halted) << outcome.reason;
+}
+
+TEST(DataModel, IdentifyRunsItsCallbacksWhileTheTimeCountsDown) {
+  static int starts = 0, stops = 0;
+  auto outcome = matter_test::run([] {
+    StartDataModel();
+    matter_test::on_loop([] {
+      static chip::Identify identify(
+          kLight, [](chip::Identify *) { ++starts; }, [](chip::Identify *) { ++stops; },
+          Identify::IdentifyTypeEnum::kVisibleIndicator);
+      chip::app::InitDataModel(storage);  // the Identify object's type reaches the attribute at init
+    });
+    EXPECT_EQ(ReadNumber(kLight, Identify::Id, 0x0001), 2);
+    EXPECT_EQ(Invoke(Pase(), kLight, Identify::Id, 0x00, [](TLVWriter &w) { w.Put(ContextTag(0), uint16_t{3}); }).status,
+              Status::Success);
+    EXPECT_EQ(starts, 1);
+    vuno_delay_ms(1500);
+    EXPECT_EQ(ReadNumber(kLight, Identify::Id, 0x0000), 2);
+    EXPECT_EQ(stops, 0);
+    vuno_delay_ms(2000);
+    EXPECT_EQ(ReadNumber(kLight, Identify::Id, 0x0000), 0);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(stops, 1);
+    // An effect without an effect callback: one second of identification.
+    EXPECT_EQ(Invoke(Pase(), kLight, Identify::Id, 0x40, [](TLVWriter &w) {
+                w.Put(ContextTag(0), uint8_t{0x00});
+                w.Put(ContextTag(1), uint8_t{0x00});
+              }).status,
+              Status::Success);
+    EXPECT_EQ(starts, 2);
+    EXPECT_EQ(Invoke(Pase(), kLight, Identify::Id, 0x40, [](TLVWriter &w) {
+                w.Put(ContextTag(0), uint8_t{0x10});
+                w.Put(ContextTag(1), uint8_t{0x00});
+              }).status,
+              Status::ConstraintError);
+    vuno_delay_ms(1500);
+    EXPECT_EQ(stops, 2);
+  });
+  EXPECT_FALSE(outcome.halted) << outcome.reason;
+}
+
+TEST(DataModel, TimedOffTurnsTheLightOffWhenOnTimeRunsOut) {
+  auto outcome = matter_test::run([] {
+    StartDataModel();
+    EXPECT_EQ(Invoke(Pase(), kLight, OnOff::Id, 0x42, [](TLVWriter &w) {
+                w.Put(ContextTag(0), uint8_t{0});
+                w.Put(ContextTag(1), uint16_t{10});  // one second
+                w.Put(ContextTag(2), uint16_t{20});
+              }).status,
+              Status::Success);
+    EXPECT_EQ(ReadNumber(kLight, OnOff::Id, 0x0000), 1);
+    vuno_delay_ms(550);
+    EXPECT_EQ(ReadNumber(kLight, OnOff::Id, 0x0000), 1);
+    vuno_delay_ms(600);
+    EXPECT_EQ(ReadNumber(kLight, OnOff::Id, 0x0000), 0);
+    EXPECT_EQ(ReadNumber(kLight, OnOff::Id, 0x4001), 0);
+    EXPECT_EQ(ReadNumber(kLight, OnOff::Id, 0x4002), 0);
+    // Accept-only-when-on while off: discarded.
+    EXPECT_EQ(Invoke(Pase(), kLight, OnOff::Id, 0x42, [](TLVWriter &w) {
+                w.Put(ContextTag(0), uint8_t{1});
+                w.Put(ContextTag(1), uint16_t{10});
+                w.Put(ContextTag(2), uint16_t{0});
+              }).status,
+              Status::Success);
+    EXPECT_EQ(ReadNumber(kLight, OnOff::Id, 0x0000), 0);
+  });
+  EXPECT_FALSE(outcome.halted) << outcome.reason;
+}
+
+}  // namespace
