@@ -425,6 +425,8 @@ TEST(DataModel, CommandStatusesAndDispatchLogs) {
     EXPECT_EQ(Invoke(Pase(), kLight, OnOff::Id, 0x03).status, Status::UnsupportedCommand);
     EXPECT_EQ(Invoke(Pase(), kLight, 0x0008, 0x00).status, Status::UnsupportedCluster);
     EXPECT_EQ(Invoke(Pase(), 5, OnOff::Id, 0x00).status, Status::UnsupportedEndpoint);
+    // A command the cluster does not accept never reaches a handler.
+    EXPECT_EQ(Invoke(Pase(), kRoot, GeneralDiagnostics::Id, 0x05).status, Status::UnsupportedCommand);
     // The dispatcher on its own: an unknown command, an unrouted cluster.
     EXPECT_EQ(Invoke(Pase(), kLight, OnOff::Id, 0x03, [](TLVWriter &) {}, true).status, Status::UnsupportedCommand);
     EXPECT_EQ(Invoke(Pase(), kRoot, GeneralCommissioning::Id, 0x00, [](TLVWriter &) {}, true).status,
@@ -464,6 +466,11 @@ TEST(DataModel, OnOffCommandsChangeTheLightAndReportEachChangeOnce) {
       if (c.first == 0x0000) onoff_changes.push_back(c.second);
     }
     EXPECT_EQ(onoff_changes, (std::vector<uint8_t>{1, 0, 1, 0}));
+    // Writing the value an attribute holds changes nothing and tells no one.
+    changes->clear();
+    EXPECT_EQ(WriteNumber(Pase(), kLight, OnOff::Id, 0x4001, 7), Status::Success);
+    EXPECT_EQ(WriteNumber(Pase(), kLight, OnOff::Id, 0x4001, 7), Status::Success);
+    EXPECT_EQ(changes->size(), 1u);
   });
   EXPECT_FALSE(outcome.halted) << outcome.reason;
 }
