@@ -9,6 +9,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <type_traits>
+
 #include "matter/core/ids.h"
 
 namespace chip {
@@ -143,7 +145,10 @@ struct EmberAfAttributeMinMaxValue {
 // A default: a value of at most 4 bytes in place, a pointer to the bytes of
 // a longer one, or (with ATTRIBUTE_MASK_MIN_MAX) a pointer to the bounds.
 union EmberAfDefaultOrMinMaxAttributeValue {
-  constexpr EmberAfDefaultOrMinMaxAttributeValue(uint32_t value) : defaultValue(value) {}
+  // Any integer (a literal 0 included, which would otherwise also name a
+  // null pointer).
+  template <class T, typename std::enable_if<std::is_integral<T>::value, int>::type = 0>
+  constexpr EmberAfDefaultOrMinMaxAttributeValue(T value) : defaultValue(static_cast<uint32_t>(value)) {}
   constexpr EmberAfDefaultOrMinMaxAttributeValue(const uint8_t *bytes) : ptrToDefaultValue(bytes) {}
   constexpr EmberAfDefaultOrMinMaxAttributeValue(const EmberAfAttributeMinMaxValue *bounds) : ptrToMinMaxValue(bounds) {}
   uint32_t defaultValue;
