@@ -86,7 +86,7 @@ ReadResult Read(SubjectDescriptor subject, chip::EndpointId endpoint, chip::Clus
   matter_test::on_loop([&] {
     uint8_t buffer[512];
     TLVWriter writer;
-    writer.Init(buffer);
+    writer.Init(buffer, sizeof buffer);
     result.status = chip::app::ReadSingleAttribute(subject, {endpoint, cluster, attribute}, writer);
     result.tlv.assign(buffer, buffer + writer.GetLengthWritten());
   });
@@ -100,7 +100,7 @@ long long ReadNumber(chip::EndpointId endpoint, chip::ClusterId cluster, chip::A
   TLVReader reader;
   reader.Init(r.tlv.data(), r.tlv.size());
   if (reader.Next() != CHIP_NO_ERROR) return -2;
-  if (reader.IsNull()) return -1;
+  if ((reader.GetType() == chip::TLV::kTLVType_Null)) return -1;
   bool flag;
   if (reader.Get(flag) == CHIP_NO_ERROR) return flag;
   uint64_t value;
@@ -139,7 +139,7 @@ Status Write(SubjectDescriptor subject, chip::EndpointId endpoint, chip::Cluster
   matter_test::on_loop([&] {
     uint8_t buffer[128];
     TLVWriter writer;
-    writer.Init(buffer);
+    writer.Init(buffer, sizeof buffer);
     encode(writer);
     TLVReader reader;
     reader.Init(buffer, writer.GetLengthWritten());
@@ -168,7 +168,7 @@ InvokeResult Invoke(SubjectDescriptor subject, chip::EndpointId endpoint, chip::
   matter_test::on_loop([&] {
     uint8_t buffer[128];
     TLVWriter writer;
-    writer.Init(buffer);
+    writer.Init(buffer, sizeof buffer);
     TLVType outer;
     writer.StartContainer(AnonymousTag(), TLVType::kTLVType_Structure, outer);
     fields(writer);

@@ -74,7 +74,7 @@ CHIP_ERROR ViewGroupResponse::Type::Encode(TLV::TLVWriter &writer, TLV::Tag tag)
   ReturnErrorOnFailure(writer.StartContainer(tag, TLV::TLVType::kTLVType_Structure, outer));
   ReturnErrorOnFailure(writer.Put(ContextTag(0), status));
   ReturnErrorOnFailure(writer.Put(ContextTag(1), groupID));
-  ReturnErrorOnFailure(writer.PutString(ContextTag(2), groupName));
+  ReturnErrorOnFailure(writer.Put(ContextTag(2), groupName));
   return writer.EndContainer(outer);
 }
 

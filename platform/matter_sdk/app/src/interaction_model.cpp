@@ -118,7 +118,7 @@ CHIP_ERROR EncodeStored(const ConcreteAttributePath &path, const EmberAfAttribut
 // The TLV value as the stored bytes of `m`.
 Status DecodeToStored(const EmberAfAttributeMetadata &m, TLV::TLVReader &reader, uint8_t *data) {
   memset(data, 0, m.size);
-  if (reader.IsNull()) {
+  if ((reader.GetType() == TLV::kTLVType_Null)) {
     VerifyOrReturnValue(m.IsNullable(), Status::ConstraintError);
     memset(data, 0xFF, m.size);
     return Status::Success;

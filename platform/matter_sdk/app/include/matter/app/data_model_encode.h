@@ -31,7 +31,7 @@ CHIP_ERROR Encode(TLV::TLVWriter &writer, TLV::Tag tag, T value) {
   return writer.Put(tag, static_cast<uint64_t>(value));
 }
 inline CHIP_ERROR Encode(TLV::TLVWriter &writer, TLV::Tag tag, int64_t value) { return writer.Put(tag, value); }
-inline CHIP_ERROR Encode(TLV::TLVWriter &writer, TLV::Tag tag, CharSpan value) { return writer.PutString(tag, value); }
+inline CHIP_ERROR Encode(TLV::TLVWriter &writer, TLV::Tag tag, CharSpan value) { return writer.Put(tag, value); }
 inline CHIP_ERROR Encode(TLV::TLVWriter &writer, TLV::Tag tag, ByteSpan value) { return writer.Put(tag, value); }
 template <class T>
 CHIP_ERROR Encode(TLV::TLVWriter &writer, TLV::Tag tag, const Nullable<T> &value) {
@@ -62,7 +62,7 @@ inline CHIP_ERROR Decode(TLV::TLVReader &reader, CharSpan &value) { return reade
 inline CHIP_ERROR Decode(TLV::TLVReader &reader, ByteSpan &value) { return reader.Get(value); }
 template <class T>
 CHIP_ERROR Decode(TLV::TLVReader &reader, Nullable<T> &value) {
-  if (reader.IsNull()) {
+  if ((reader.GetType() == TLV::kTLVType_Null)) {
     value.SetNull();
     return CHIP_NO_ERROR;
   }
@@ -96,9 +96,9 @@ CHIP_ERROR DecodeStruct(TLV::TLVReader &reader, uint32_t required, F &&field) {
   CHIP_ERROR err;
   while ((err = reader.Next()) == CHIP_NO_ERROR) {
     const TLV::Tag tag = reader.GetTag();
-    if (!tag.IsContext()) continue;
-    ReturnErrorOnFailure(field(tag.Number()));
-    if (tag.Number() < 32) seen |= uint32_t{1} << tag.Number();
+    if (!TLV::IsContextTag(tag)) continue;
+    ReturnErrorOnFailure(field(static_cast<uint8_t>(TLV::TagNumFromTag(tag))));
+    if (static_cast<uint8_t>(TLV::TagNumFromTag(tag)) < 32) seen |= uint32_t{1} << static_cast<uint8_t>(TLV::TagNumFromTag(tag));
   }
   VerifyOrReturnError(err == CHIP_ERROR_END_OF_TLV, err);
   ReturnErrorOnFailure(reader.ExitContainer(outer));
