@@ -6,6 +6,7 @@
 #include "crypto_backup.h"
 #include "input.h"
 #include "intercom.h"
+#include "matter_srv.h"
 #include "network.h"
 #include "nvm.h"
 #include "sl_info.h"
@@ -23,6 +24,7 @@ const TavorinInternalApplication services[] = {
     {tls_crypto_srv, "TlsCryptoSrv", "tls_crypto", 1024},
     {supervisor_srv, "Supervisor", "supervisor", 2048},
     {status_lights_srv, "StatusLightsSrv", "status_lights", 1024},
+    {matter_srv, "MatterSrv", "matter", 8192},
 };
 
 const TavorinInternalOnStartHook on_system_start[] = {

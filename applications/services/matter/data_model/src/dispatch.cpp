@@ -92,6 +92,32 @@ void DispatchServerCommand(CommandHandler *h, const ConcreteCommandPath &path, T
 }
 }  // namespace OnOffDispatch
 
+namespace OperationalCredentialsDispatch {
+using namespace Clusters::OperationalCredentials::Commands;
+void DispatchServerCommand(CommandHandler *h, const ConcreteCommandPath &path, TLV::TLVReader &reader) {
+  switch (path.mCommandId) {
+    case AttestationRequest::Id:
+      return Run(h, path, reader, emberAfOperationalCredentialsClusterAttestationRequestCallback);
+    case CertificateChainRequest::Id:
+      return Run(h, path, reader, emberAfOperationalCredentialsClusterCertificateChainRequestCallback);
+    case CSRRequest::Id:
+      return Run(h, path, reader, emberAfOperationalCredentialsClusterCSRRequestCallback);
+    case AddNOC::Id:
+      return Run(h, path, reader, emberAfOperationalCredentialsClusterAddNOCCallback);
+    case UpdateNOC::Id:
+      return Run(h, path, reader, emberAfOperationalCredentialsClusterUpdateNOCCallback);
+    case UpdateFabricLabel::Id:
+      return Run(h, path, reader, emberAfOperationalCredentialsClusterUpdateFabricLabelCallback);
+    case RemoveFabric::Id:
+      return Run(h, path, reader, emberAfOperationalCredentialsClusterRemoveFabricCallback);
+    case AddTrustedRootCertificate::Id:
+      return Run(h, path, reader, emberAfOperationalCredentialsClusterAddTrustedRootCertificateCallback);
+    default:
+      return UnknownCommand(h, path);
+  }
+}
+}  // namespace OperationalCredentialsDispatch
+
 }  // namespace
 
 void DispatchSingleClusterCommand(const ConcreteCommandPath &path, TLV::TLVReader &reader, CommandHandler *handler) {
@@ -102,6 +128,8 @@ void DispatchSingleClusterCommand(const ConcreteCommandPath &path, TLV::TLVReade
       return GroupsDispatch::DispatchServerCommand(handler, path, reader);
     case Clusters::OnOff::Id:
       return OnOffDispatch::DispatchServerCommand(handler, path, reader);
+    case Clusters::OperationalCredentials::Id:
+      return OperationalCredentialsDispatch::DispatchServerCommand(handler, path, reader);
     default:
       handler->AddStatus(path, Status::UnsupportedCluster);
       ChipLogError(Zcl, "Unknown cluster 0x%04X_%04X", MEI_HALVES(path.mClusterId));

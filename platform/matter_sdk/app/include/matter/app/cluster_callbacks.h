@@ -31,6 +31,20 @@ MATTER_COMMAND_CALLBACK(emberAfOnOffClusterOffWithEffectCallback, OnOff, OffWith
 MATTER_COMMAND_CALLBACK(emberAfOnOffClusterOnWithRecallGlobalSceneCallback, OnOff, OnWithRecallGlobalScene);
 MATTER_COMMAND_CALLBACK(emberAfOnOffClusterOnWithTimedOffCallback, OnOff, OnWithTimedOff);
 
+MATTER_COMMAND_CALLBACK(emberAfOperationalCredentialsClusterAttestationRequestCallback, OperationalCredentials,
+                        AttestationRequest);
+MATTER_COMMAND_CALLBACK(emberAfOperationalCredentialsClusterCertificateChainRequestCallback, OperationalCredentials,
+                        CertificateChainRequest);
+MATTER_COMMAND_CALLBACK(emberAfOperationalCredentialsClusterCSRRequestCallback, OperationalCredentials, CSRRequest);
+MATTER_COMMAND_CALLBACK(emberAfOperationalCredentialsClusterAddNOCCallback, OperationalCredentials, AddNOC);
+MATTER_COMMAND_CALLBACK(emberAfOperationalCredentialsClusterUpdateNOCCallback, OperationalCredentials, UpdateNOC);
+MATTER_COMMAND_CALLBACK(emberAfOperationalCredentialsClusterUpdateFabricLabelCallback, OperationalCredentials,
+                        UpdateFabricLabel);
+MATTER_COMMAND_CALLBACK(emberAfOperationalCredentialsClusterRemoveFabricCallback, OperationalCredentials,
+                        RemoveFabric);
+MATTER_COMMAND_CALLBACK(emberAfOperationalCredentialsClusterAddTrustedRootCertificateCallback, OperationalCredentials,
+                        AddTrustedRootCertificate);
+
 // The cluster servers' own init, attribute-changed and shutdown functions
 // that the generated cluster rows name.
 void emberAfIdentifyClusterServerInitCallback(chip::EndpointId endpoint);

@@ -7,6 +7,7 @@
 
 #include "matter/app/cluster_ids.h"
 #include "matter/app/data_model_encode.h"
+#include "matter/core/optional.h"
 
 namespace chip {
 namespace app {
@@ -170,6 +171,176 @@ struct DecodableType {
 }  // namespace OnWithTimedOff
 }  // namespace Commands
 }  // namespace OnOff
+
+
+// Requests and responses of the commissioning clusters. Each has Encode
+// (what a commissioner sends or the device answers) and Decode with its
+// required fields.
+#define MATTER_FIELDS_TYPE(kId)                                 \
+  static constexpr CommandId GetCommandId() { return kId; }     \
+  CHIP_ERROR Encode(TLV::TLVWriter &writer, TLV::Tag tag) const; \
+  CHIP_ERROR Decode(TLV::TLVReader &reader)
+
+namespace GeneralCommissioning {
+enum class CommissioningErrorEnum : uint8_t {
+  kOk = 0,
+  kValueOutsideRange = 1,
+  kInvalidAuthentication = 2,
+  kNoFailSafe = 3,
+  kBusyWithOtherAdmin = 4,
+};
+enum class RegulatoryLocationTypeEnum : uint8_t { kIndoor = 0, kOutdoor = 1, kIndoorOutdoor = 2 };
+namespace Commands {
+namespace ArmFailSafe {
+struct Type {
+  MATTER_FIELDS_TYPE(Id);
+  uint16_t expiryLengthSeconds = 0;
+  uint64_t breadcrumb = 0;
+};
+using DecodableType = Type;
+}  // namespace ArmFailSafe
+namespace SetRegulatoryConfig {
+struct Type {
+  MATTER_FIELDS_TYPE(Id);
+  RegulatoryLocationTypeEnum newRegulatoryConfig = RegulatoryLocationTypeEnum::kIndoor;
+  CharSpan countryCode;
+  uint64_t breadcrumb = 0;
+};
+using DecodableType = Type;
+}  // namespace SetRegulatoryConfig
+namespace CommissioningComplete {
+using Type = EmptyCommand<GeneralCommissioning::Id, Id>;
+using DecodableType = Type;
+}  // namespace CommissioningComplete
+// ArmFailSafeResponse, SetRegulatoryConfigResponse and
+// CommissioningCompleteResponse: an error code and a debug text.
+template <CommandId kId>
+struct CommissioningResponse {
+  MATTER_FIELDS_TYPE(kId);
+  CommissioningErrorEnum errorCode = CommissioningErrorEnum::kOk;
+  CharSpan debugText;
+};
+namespace ArmFailSafeResponse {
+using Type = CommissioningResponse<Id>;
+}
+namespace SetRegulatoryConfigResponse {
+using Type = CommissioningResponse<Id>;
+}
+namespace CommissioningCompleteResponse {
+using Type = CommissioningResponse<Id>;
+}
+}  // namespace Commands
+}  // namespace GeneralCommissioning
+
+namespace OperationalCredentials {
+enum class NodeOperationalCertStatusEnum : uint8_t {
+  kOk = 0,
+  kInvalidPublicKey = 1,
+  kInvalidNodeOpId = 2,
+  kInvalidNOC = 3,
+  kMissingCsr = 4,
+  kTableFull = 5,
+  kInvalidAdminSubject = 6,
+  kFabricConflict = 9,
+  kLabelConflict = 10,
+  kInvalidFabricIndex = 11,
+};
+enum class CertificateChainTypeEnum : uint8_t { kDACCertificate = 1, kPAICertificate = 2 };
+namespace Commands {
+namespace AttestationRequest {
+struct Type {
+  MATTER_FIELDS_TYPE(Id);
+  ByteSpan attestationNonce;
+};
+using DecodableType = Type;
+}  // namespace AttestationRequest
+namespace AttestationResponse {
+struct Type {
+  MATTER_FIELDS_TYPE(Id);
+  ByteSpan attestationElements;
+  ByteSpan attestationSignature;
+};
+}  // namespace AttestationResponse
+namespace CertificateChainRequest {
+struct Type {
+  MATTER_FIELDS_TYPE(Id);
+  CertificateChainTypeEnum certificateType = CertificateChainTypeEnum::kDACCertificate;
+};
+using DecodableType = Type;
+}  // namespace CertificateChainRequest
+namespace CertificateChainResponse {
+struct Type {
+  MATTER_FIELDS_TYPE(Id);
+  ByteSpan certificate;
+};
+}  // namespace CertificateChainResponse
+namespace CSRRequest {
+struct Type {
+  MATTER_FIELDS_TYPE(Id);
+  ByteSpan CSRNonce;
+  Optional<bool> isForUpdateNOC;
+};
+using DecodableType = Type;
+}  // namespace CSRRequest
+namespace CSRResponse {
+struct Type {
+  MATTER_FIELDS_TYPE(Id);
+  ByteSpan NOCSRElements;
+  ByteSpan attestationSignature;
+};
+}  // namespace CSRResponse
+namespace AddNOC {
+struct Type {
+  MATTER_FIELDS_TYPE(Id);
+  ByteSpan NOCValue;
+  Optional<ByteSpan> ICACValue;
+  ByteSpan IPKValue;
+  uint64_t caseAdminSubject = 0;
+  VendorId adminVendorId = 0;
+};
+using DecodableType = Type;
+}  // namespace AddNOC
+namespace UpdateNOC {
+struct Type {
+  MATTER_FIELDS_TYPE(Id);
+  ByteSpan NOCValue;
+  Optional<ByteSpan> ICACValue;
+};
+using DecodableType = Type;
+}  // namespace UpdateNOC
+namespace NOCResponse {
+struct Type {
+  MATTER_FIELDS_TYPE(Id);
+  NodeOperationalCertStatusEnum statusCode = NodeOperationalCertStatusEnum::kOk;
+  Optional<FabricIndex> fabricIndex;
+  Optional<CharSpan> debugText;
+};
+}  // namespace NOCResponse
+namespace UpdateFabricLabel {
+struct Type {
+  MATTER_FIELDS_TYPE(Id);
+  CharSpan label;
+};
+using DecodableType = Type;
+}  // namespace UpdateFabricLabel
+namespace RemoveFabric {
+struct Type {
+  MATTER_FIELDS_TYPE(Id);
+  FabricIndex fabricIndex = 0;
+};
+using DecodableType = Type;
+}  // namespace RemoveFabric
+namespace AddTrustedRootCertificate {
+struct Type {
+  MATTER_FIELDS_TYPE(Id);
+  ByteSpan rootCACertificate;
+};
+using DecodableType = Type;
+}  // namespace AddTrustedRootCertificate
+}  // namespace Commands
+}  // namespace OperationalCredentials
+
+#undef MATTER_FIELDS_TYPE
 
 }  // namespace Clusters
 }  // namespace app

@@ -1,0 +1,56 @@
+// The commissioning fail-safe: armed by ArmFailSafe for a number of
+// seconds, it guards the pending fabric. When it expires before
+// CommissioningComplete, the pending fabric data are reverted and
+// kFailSafeTimerExpired is posted (fabric index, whether AddNOC or
+// UpdateNOC ran).
+//
+// Loop thread only (its timer runs on the system layer); NOT thread-safe,
+// NOT interrupt-safe.
+#pragma once
+
+#include <stdint.h>
+
+#include "matter/core/error.h"
+#include "matter/core/ids.h"
+#include "matter/system/layer.h"
+
+namespace chip {
+
+class FabricTable;
+
+class FailSafeContext {
+ public:
+  void Init(FabricTable *fabrics) { mFabrics = fabrics; }
+
+  // Arms (or re-arms) for `expirySeconds`; 0 disarms at once as an
+  // expiry does.
+  CHIP_ERROR ArmFailSafe(FabricIndex accessingFabric, uint16_t expirySeconds);
+  // Stops the timer without reverting (CommissioningComplete).
+  void DisarmFailSafe();
+  // Expires now: reverts and posts the event.
+  void ForceFailSafeTimerExpiry();
+
+  bool IsFailSafeArmed() const { return mArmed; }
+  FabricIndex GetFabricIndex() const { return mFabricIndex; }
+  void SetAddNocCommandInvoked(FabricIndex fabric) {
+    mAddNocInvoked = true;
+    mFabricIndex = fabric;
+  }
+  bool AddNocCommandHasBeenInvoked() const { return mAddNocInvoked; }
+  void SetAddTrustedRootCertInvoked() { mAddRootInvoked = true; }
+  bool AddTrustedRootCertHasBeenInvoked() const { return mAddRootInvoked; }
+  void SetCsrRequestForUpdateNoc(bool update) { mCsrForUpdate = update; }
+
+ private:
+  static void OnExpiry(System::Layer *layer, void *context);
+  void Reset();
+
+  FabricTable *mFabrics = nullptr;
+  bool mArmed = false;
+  bool mAddNocInvoked = false;
+  bool mAddRootInvoked = false;
+  bool mCsrForUpdate = false;
+  FabricIndex mFabricIndex = kUndefinedFabricIndex;
+};
+
+}  // namespace chip

@@ -1,0 +1,62 @@
+// The commissioning fail-safe.
+#include "matter/server/fail_safe_context.h"
+
+#include "matter/app/interaction_model.h"
+#include "matter/core/logging.h"
+#include "matter/device_layer/platform_manager.h"
+#include "matter/device_layer/system_layer.h"
+#include "matter/server/fabric_table.h"
+
+namespace chip {
+
+CHIP_ERROR FailSafeContext::ArmFailSafe(FabricIndex accessingFabric, uint16_t expirySeconds) {
+  if (expirySeconds == 0) {
+    if (mArmed) ForceFailSafeTimerExpiry();
+    return CHIP_NO_ERROR;
+  }
+  DeviceLayer::SystemLayer().CancelTimer(OnExpiry, this);
+  ReturnErrorOnFailure(DeviceLayer::SystemLayer().StartTimer(
+      System::Clock::Milliseconds32(uint32_t{expirySeconds} * 1000), OnExpiry, this));
+  if (!mArmed) mFabricIndex = accessingFabric;
+  mArmed = true;
+  return CHIP_NO_ERROR;
+}
+
+void FailSafeContext::DisarmFailSafe() {
+  DeviceLayer::SystemLayer().CancelTimer(OnExpiry, this);
+  Reset();
+}
+
+void FailSafeContext::ForceFailSafeTimerExpiry() {
+  DeviceLayer::SystemLayer().CancelTimer(OnExpiry, this);
+  OnExpiry(&DeviceLayer::SystemLayer(), this);
+}
+
+void FailSafeContext::Reset() {
+  mArmed = false;
+  mAddNocInvoked = false;
+  mAddRootInvoked = false;
+  mCsrForUpdate = false;
+  mFabricIndex = kUndefinedFabricIndex;
+}
+
+void FailSafeContext::OnExpiry(System::Layer *, void *context) {
+  auto *self = static_cast<FailSafeContext *>(context);
+  if (!self->mArmed) return;
+  ChipLogProgress(AppServer, "Fail-safe timer expired");
+  DeviceLayer::ChipDeviceEvent event{};
+  event.Type = DeviceLayer::DeviceEventType::kFailSafeTimerExpired;
+  event.FailSafeTimerExpired.fabricIndex = self->mFabricIndex;
+  event.FailSafeTimerExpired.addNocCommandHasBeenInvoked = self->mAddNocInvoked;
+  event.FailSafeTimerExpired.updateNocCommandHasBeenInvoked = false;
+  if (self->mFabrics != nullptr) self->mFabrics->RevertPendingFabricData();
+  if (self->mAddNocInvoked) Access::GetAccessControl().DeleteEntries(self->mFabricIndex);
+  self->Reset();
+  // A full queue drops the event rather than stopping the device: the
+  // revert above is what matters.
+  if (DeviceLayer::PlatformMgr().PostEvent(&event) != CHIP_NO_ERROR) {
+    ChipLogError(AppServer, "Fail-safe expiry not posted");
+  }
+}
+
+}  // namespace chip

@@ -1,0 +1,162 @@
+// The node's server: start, sessions and the factory reset.
+#include "matter/server/server.h"
+
+#include "matter/app/attribute_storage.h"
+#include "matter/core/logging.h"
+#include "matter/device_layer/configuration_manager.h"
+#include "matter/device_layer/platform_manager.h"
+#include "matter/server/general_commissioning_server.h"
+
+namespace chip {
+
+using Protocols::InteractionModel::Status;
+
+CHIP_ERROR CommonCaseDeviceServerInitParams::InitializeStaticResourcesBeforeServerInit() {
+  ChipLogProgress(AppServer, "Initializing subscription resumption storage...");
+  ReturnErrorOnFailure(mKvsStorage.Init(&DeviceLayer::PersistedStorage::KeyValueStoreMgr()));
+  persistentStorageDelegate = &mKvsStorage;
+  return CHIP_NO_ERROR;
+}
+
+Server &Server::GetInstance() {
+  static Server server;
+  return server;
+}
+
+CHIP_ERROR Server::Init(const ServerInitParams &params) {
+  VerifyOrReturnError(!mInitialized && params.persistentStorageDelegate != nullptr, CHIP_ERROR_INCORRECT_STATE);
+  mStorage = params.persistentStorageDelegate;
+  ReturnErrorOnFailure(mFabrics.Init(mStorage));
+  mFailSafe.Init(&mFabrics);
+  Access::GetAccessControl().Init(mStorage);
+  app::InitDataModel(mStorage);
+  ReturnErrorOnFailure(app::Clusters::GeneralCommissioningServer::Register());
+  mInitialized = true;
+  DeviceLayer::PlatformMgr().HandleServerStarted();
+  ChipLogProgress(AppServer, "Server ready: %u fabrics", mFabrics.FabricCount());
+  return CHIP_NO_ERROR;
+}
+
+void Server::ScheduleFactoryReset() { (void)DeviceLayer::PlatformMgr().ScheduleWork(DoFactoryReset); }
+
+void Server::DoFactoryReset(intptr_t) {
+  Server &server = GetInstance();
+  server.mFailSafe.DisarmFailSafe();
+  server.mWindow.CloseCommissioningWindow();
+  server.ExpirePaseSessions();
+  for (Session &session : server.mSessions) session = Session();
+  server.mFabrics.DeleteAllFabrics();
+  DeviceLayer::ConfigurationMgr().InitiateFactoryReset();
+}
+
+Server::Session *Server::Find(SessionHandle session) {
+  if (session == kNoSession) return nullptr;
+  for (Session &s : mSessions) {
+    if (s.handle == session) return &s;
+  }
+  return nullptr;
+}
+
+const Server::Session *Server::Find(SessionHandle session) const {
+  return const_cast<Server *>(this)->Find(session);
+}
+
+Server::SessionHandle Server::Add(const Session &session) {
+  for (Session &s : mSessions) {
+    if (s.handle != kNoSession) continue;
+    s = session;
+    s.handle = mNextHandle;
+    mNextHandle = static_cast<SessionHandle>(mNextHandle == 0xFFFF ? 1 : mNextHandle + 1);
+    return s.handle;
+  }
+  return kNoSession;
+}
+
+Server::SessionHandle Server::EstablishPaseSession() {
+  if (!mWindow.HasPaseSession()) return kNoSession;
+  for (Session &s : mSessions) {
+    if (s.pase) s = Session();
+  }
+  Session session;
+  session.pase = true;
+  return Add(session);
+}
+
+Server::SessionHandle Server::EstablishCaseSession(FabricIndex fabric, NodeId peer) {
+  if (mFabrics.FindFabricWithIndex(fabric) == nullptr || !IsOperationalNodeId(peer)) return kNoSession;
+  Session session;
+  session.fabric = fabric;
+  session.peer = peer;
+  return Add(session);
+}
+
+void Server::ExpireSession(SessionHandle session) {
+  Session *s = Find(session);
+  if (s == nullptr) return;
+  if (s->pase) mWindow.ExpirePaseSession();
+  *s = Session();
+}
+
+void Server::ExpirePaseSessions() {
+  mWindow.ExpirePaseSession();
+  for (Session &s : mSessions) {
+    if (s.pase) s = Session();
+  }
+}
+
+void Server::ExpireSessionsOnFabric(FabricIndex fabric) {
+  for (Session &s : mSessions) {
+    if (!s.pase && s.fabric == fabric) s = Session();
+  }
+}
+
+bool Server::IsSessionValid(SessionHandle session) const {
+  const Session *s = Find(session);
+  if (s == nullptr) return false;
+  if (s->pase) return mWindow.HasPaseSession();
+  return mFabrics.FindFabricWithIndex(s->fabric) != nullptr;
+}
+
+bool Server::GetSubject(SessionHandle session, Access::SubjectDescriptor &subject) const {
+  if (!IsSessionValid(session)) return false;
+  const Session *s = Find(session);
+  subject = Access::SubjectDescriptor();
+  if (s->pase) {
+    subject.authMode = Access::AuthMode::kPase;
+    // A PASE session works on the fabric its commissioning adds.
+    subject.fabricIndex = mFabrics.HasPendingFabric() ? mFabrics.PendingFabricIndex() : kUndefinedFabricIndex;
+  } else {
+    subject.authMode = Access::AuthMode::kCase;
+    subject.fabricIndex = s->fabric;
+    subject.subject = s->peer;
+  }
+  return true;
+}
+
+Status Server::Read(SessionHandle session, const app::ConcreteAttributePath &path, TLV::TLVWriter &writer) {
+  Access::SubjectDescriptor subject;
+  if (!GetSubject(session, subject)) return Status::UnsupportedAccess;
+  return app::ReadSingleAttribute(subject, path, writer);
+}
+
+Status Server::Write(SessionHandle session, const app::ConcreteAttributePath &path, TLV::TLVReader &reader) {
+  Access::SubjectDescriptor subject;
+  if (!GetSubject(session, subject)) return Status::UnsupportedAccess;
+  return app::WriteSingleAttribute(subject, path, reader);
+}
+
+void Server::Invoke(SessionHandle session, const app::ConcreteCommandPath &path, TLV::TLVReader &reader,
+                    app::CommandHandler &handler) {
+  Access::SubjectDescriptor subject;
+  const Access::SubjectDescriptor &claimed = handler.GetSubjectDescriptor();
+  if (!GetSubject(session, subject) || claimed.authMode != subject.authMode ||
+      claimed.fabricIndex != subject.fabricIndex || claimed.subject != subject.subject) {
+    handler.AddStatus(path, Status::UnsupportedAccess, "not the session's subject");
+    return;
+  }
+  mCurrent = Find(session);
+  app::InvokeSingleCommand(path, reader, handler);
+  mCurrent = nullptr;
+}
+
+}  // namespace chip

@@ -1,0 +1,723 @@
+// The Matter service end to end: the host on channel 8 behind the host
+// link, the Matter stack on a provisioned device (the factory's key store
+// with its attestation chain), the simulated controller commissioning it
+// in process. Boots that must share a flash image run in child processes
+// (the stack's objects live once per process, as on the device).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chip_flash.h"
+#include "matter/app/cluster_ids.h"
+#include "matter/app/cluster_objects.h"
+#include "matter/server/server.h"
+#include "matter/setup_payload/setup_payload.h"
+#include "matter/tlv/tlv.h"
+#include "matter_srv.h"
+#include "nvm.h"
+#include "qvn/silabs_config.h"
+#include "vuno/kernel.h"
+#include "services_fixture.h"
+#include "status_lights.h"
+#include "vuno/pubsub.h"
+#include "vuno/log.h"
+#include "vuno/record.h"
+#include "world/matter_controller.h"
+
+namespace {
+
+using services_test::Bytes;
+using chip::Protocols::InteractionModel::Status;
+namespace OnOff = chip::app::Clusters::OnOff;
+namespace GC = chip::app::Clusters::GeneralCommissioning;
+
+constexpr uint8_t kChannel = 8;
+constexpr uint32_t kPasscode = 20202021;
+constexpr uint16_t kDiscriminator = 3840;
+const Bytes kDeclaration = {0x30, 0x81, 0xE9, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02};
+
+Bytes frame(uint8_t type, std::initializer_list<uint8_t> payload = {}) {
+  Bytes f(MATTER_INTERCOM_FRAME_SIZE, 0);
+  f[0] = type;
+  size_t at = 2;
+  for (uint8_t b : payload) f[at++] = b;
+  return f;
+}
+
+Bytes initialization(const Bytes &declaration = kDeclaration, uint16_t length_field = 0xFFFF) {
+  Bytes f = frame(MatterIntercomFrameTypeInitialization);
+  f[2] = 7;
+  memcpy(&f[3], "rev-7", 5);
+  memcpy(&f[24], declaration.data(), declaration.size());
+  const uint16_t length = length_field == 0xFFFF ? static_cast<uint16_t>(declaration.size()) : length_field;
+  f[536] = static_cast<uint8_t>(length);
+  f[537] = static_cast<uint8_t>(length >> 8);
+  return f;
+}
+
+// The frames of one kind the host received, in order.
+std::vector<Bytes> frames_of(const std::vector<Bytes> &all, uint8_t type) {
+  std::vector<Bytes> out;
+  for (const Bytes &f : all) {
+    if (!f.empty() && f[0] == type) out.push_back(f);
+  }
+  return out;
+}
+size_t count_of(uint8_t type) { return frames_of(services_test::received(kChannel), type).size(); }
+bool wait_for(uint8_t type, size_t count, uint32_t limit_ms = 10000) {
+  return services_test::wait_until([&] { return count_of(type) >= count; }, limit_ms);
+}
+uint8_t last_byte_of(uint8_t type) { return frames_of(services_test::received(kChannel), type).back()[2]; }
+
+// The host's Commission: the window opens and the codes come back.
+void open_window() {
+  const size_t codes = count_of(MatterIntercomFrameTypePairingCodes);
+  ASSERT_TRUE(services_test::send(kChannel, frame(MatterIntercomFrameTypeCommission)));
+  ASSERT_TRUE(wait_for(MatterIntercomFrameTypePairingCodes, codes + 1));
+}
+
+VunoPubSub *wifi_pubsub = nullptr;
+// What the firmware logged so far in the running test.
+std::string live_log;
+void capture_log(const uint8_t *data, size_t size, void *) { live_log.append(reinterpret_cast<const char *>(data), size); }
+size_t logged(const char *text) { return services_test::count(live_log, text); }
+bool device_opened_channel() {
+  bool opened = false;
+  services_test::act([&](host_intercom::Engine &engine, host_intercom::Time) { opened = engine.device_announced(kChannel); });
+  return opened;
+}
+
+struct Boot {
+  services_test::Setup setup;
+  bool send_initialization = true;
+};
+
+// The device as the tables start it, minus Wi-Fi: "wifi" is a pubsub the
+// test publishes on, storage behind it, "network" as the network hook
+// leaves it, then the link, the status lights and the Matter service.
+services_test::Outcome run_device(const std::function<void()> &body, Boot boot) {
+  boot.setup.create_wifi_record = false;
+  boot.setup.announce = {3, kChannel};
+  const bool send_initialization = boot.send_initialization;
+  return services_test::run(
+      [&] {
+        live_log.clear();
+        vuno_log_add_handler({capture_log, nullptr});
+        wifi_pubsub = vuno_pubsub_alloc();
+        vuno_record_create("wifi", wifi_pubsub);
+        services_test::start_hook(nvm_on_system_start, 2560);
+        (void)vuno_record_open("nvm");
+        vuno_record_create("network", nullptr);
+        ASSERT_TRUE(services_test::start_link());
+        services_test::start_service("StatusLightsSrv", "status_lights", 1024, status_lights_srv);
+        services_test::start_service("MatterSrv", "matter", 8192, matter_srv);
+        // The service opens its channel just before it waits for the host.
+        ASSERT_TRUE(services_test::wait_until(device_opened_channel, 10000));
+        if (send_initialization) {
+          ASSERT_TRUE(services_test::send(kChannel, initialization()));
+          ASSERT_TRUE(wait_for(MatterIntercomFrameTypeBackendReady, 1));
+        }
+        body();
+      },
+      boot.setup);
+}
+
+class MatterService : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(services_test::provision(dir_, &boot_.setup, &error)) << error;
+    std::ifstream in(dir_.file("pki/paa.der"), std::ios::binary);
+    paa_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(paa_.empty());
+  }
+  world_matter::ControllerOptions controller_options() const {
+    world_matter::ControllerOptions options;
+    options.paa_certificate = paa_;
+    return options;
+  }
+  services_test::Outcome run(const std::function<void()> &body) { return run_device(body, boot_); }
+  void expect_running(const services_test::Outcome &out) {
+    EXPECT_FALSE(out.result.halted) << out.result.halt_reason << "\n" << out.log;
+  }
+
+  services_test::TestDir dir_;
+  Boot boot_;
+  Bytes paa_;
+};
+
+TEST_F(MatterService, StartUpSendsTheSwitchStateTheFabricCountAndBackendReadyInThatOrder) {
+  std::vector<Bytes> frames;
+  auto out = run([&] { frames = services_test::received(kChannel); });
+  expect_running(out);
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[0][0], MatterIntercomFrameTypeSwitchState);
+  EXPECT_EQ(frames[0][2], MatterSwitchStateOff);
+  EXPECT_EQ(frames[1][0], MatterIntercomFrameTypeFabricCountUpdate);
+  EXPECT_EQ(frames[1][2], 0);
+  EXPECT_EQ(frames[2][0], MatterIntercomFrameTypeBackendReady);
+  for (const Bytes &f : frames) EXPECT_EQ(f.size(), MATTER_INTERCOM_FRAME_SIZE);
+}
+
+// One PairingCodes frame; both codes decode to the provisioned passcode,
+// discriminator, vendor and product.
+TEST_F(MatterService, CommissionAnswersWithPairingCodesOfTheProvisionedDevice) {
+  Bytes codes;
+  auto out = run([&] {
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    codes = frames_of(services_test::received(kChannel), MatterIntercomFrameTypePairingCodes)[0];
+    // The window opens on the loop: PASE with the passcode runs.
+    world_matter::Controller controller;
+    EXPECT_EQ(controller.pase(kPasscode), CHIP_NO_ERROR) << controller.error();
+  });
+  expect_running(out);
+  ASSERT_EQ(frames_of(services_test::received(out, kChannel), MatterIntercomFrameTypePairingCodes).size(), 1u);
+  EXPECT_EQ(codes[2], 1);
+  const std::string qr(reinterpret_cast<const char *>(&codes[3]));
+  const std::string manual(reinterpret_cast<const char *>(&codes[259]));
+  ASSERT_EQ(qr.rfind("MT:", 0), 0u) << qr;
+  ASSERT_EQ(manual.size(), 13u) << manual;
+  EXPECT_EQ(manual[4], '-');
+  EXPECT_EQ(manual[8], '-');
+
+  chip::SetupPayload from_qr;
+  ASSERT_EQ(chip::QRCodeSetupPayloadParser(qr.c_str()).populatePayload(from_qr), CHIP_NO_ERROR);
+  EXPECT_EQ(from_qr.setUpPINCode, kPasscode);
+  EXPECT_EQ(from_qr.discriminator.GetLongValue(), kDiscriminator);
+  EXPECT_EQ(from_qr.vendorID, 0xFFF1);
+  EXPECT_EQ(from_qr.productID, 0x8000);
+  EXPECT_TRUE(from_qr.rendezvousInformation.Has(chip::RendezvousInformationFlag::kOnNetwork));
+  std::string digits;
+  for (char c : manual) {
+    if (c != '-') digits += c;
+  }
+  chip::SetupPayload from_manual;
+  ASSERT_EQ(chip::ManualSetupPayloadParser(digits.c_str()).populatePayload(from_manual), CHIP_NO_ERROR);
+  EXPECT_EQ(from_manual.setUpPINCode, kPasscode);
+  EXPECT_EQ(from_manual.discriminator.GetShortValue(), kDiscriminator >> 8);
+}
+
+// PASE, attestation against the factory's chain, CSR, the fabric, and
+// CommissioningComplete: Started, then Complete and the new fabric count.
+TEST_F(MatterService, TheControllerCommissionsTheDeviceIntoAFabric) {
+  std::vector<Bytes> after_pase;
+  auto out = run([&] {
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    world_matter::Controller controller(controller_options());
+    ASSERT_EQ(controller.pase(kPasscode), CHIP_NO_ERROR) << controller.error();
+    ASSERT_TRUE(wait_for(MatterIntercomFrameTypeCommissionStatus, 1));
+    EXPECT_EQ(last_byte_of(MatterIntercomFrameTypeCommissionStatus), MatterCommissioningStatusStarted);
+    ASSERT_EQ(controller.arm(60), CHIP_NO_ERROR) << controller.error();
+    ASSERT_EQ(controller.attest(), CHIP_NO_ERROR) << controller.error();
+    ASSERT_EQ(controller.request_csr(), CHIP_NO_ERROR) << controller.error();
+    ASSERT_EQ(controller.add_noc(), CHIP_NO_ERROR) << controller.error();
+    after_pase = services_test::received(kChannel);
+    ASSERT_EQ(controller.complete(), CHIP_NO_ERROR) << controller.error();
+    ASSERT_TRUE(wait_for(MatterIntercomFrameTypeFabricCountUpdate, 2));
+    // The declaration the host gave is what the commissioner attests.
+    const Bytes &elements = controller.attestation_elements();
+    EXPECT_NE(std::search(elements.begin(), elements.end(), kDeclaration.begin(), kDeclaration.end()), elements.end());
+  });
+  expect_running(out);
+  const auto all = services_test::received(out, kChannel);
+  // After PASE's Started: Complete, then the fabric count 1.
+  ASSERT_GE(all.size(), after_pase.size() + 2);
+  const Bytes &complete = all[after_pase.size()];
+  const Bytes &count = all[after_pase.size() + 1];
+  EXPECT_EQ(complete[0], MatterIntercomFrameTypeCommissionStatus);
+  EXPECT_EQ(complete[2], MatterCommissioningStatusComplete);
+  EXPECT_EQ(count[0], MatterIntercomFrameTypeFabricCountUpdate);
+  EXPECT_EQ(count[2], 1);
+}
+
+// A wrong passcode gets no session; the window stays open for the right one.
+TEST_F(MatterService, PaseWithAWrongPasscodeFailsAndTheWindowStaysOpen) {
+  auto out = run([&] {
+    world_matter::Controller controller;
+    EXPECT_NE(controller.pase(kPasscode), CHIP_NO_ERROR);  // window not open yet
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    EXPECT_NE(controller.pase(kPasscode + 1), CHIP_NO_ERROR);
+    EXPECT_EQ(count_of(MatterIntercomFrameTypeCommissionStatus), 0u);
+    EXPECT_EQ(controller.pase(kPasscode), CHIP_NO_ERROR) << controller.error();
+  });
+  expect_running(out);
+}
+
+// The fail-safe runs out before CommissioningComplete: Failed, the fabric
+// is forgotten, and its count stays 0.
+TEST_F(MatterService, AnExpiringFailSafeFailsTheCommissioning) {
+  auto out = run([&] {
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    world_matter::Controller controller(controller_options());
+    ASSERT_EQ(controller.pase(kPasscode), CHIP_NO_ERROR) << controller.error();
+    ASSERT_EQ(controller.arm(2), CHIP_NO_ERROR) << controller.error();
+    ASSERT_EQ(controller.attest(), CHIP_NO_ERROR) << controller.error();
+    ASSERT_EQ(controller.request_csr(), CHIP_NO_ERROR) << controller.error();
+    ASSERT_EQ(controller.add_noc(), CHIP_NO_ERROR) << controller.error();
+    ASSERT_TRUE(wait_for(MatterIntercomFrameTypeCommissionStatus, 2, 5000));
+    EXPECT_EQ(last_byte_of(MatterIntercomFrameTypeCommissionStatus), MatterCommissioningStatusFailed);
+    EXPECT_NE(controller.complete(), CHIP_NO_ERROR);
+  });
+  expect_running(out);
+  const auto counts = frames_of(services_test::received(out, kChannel), MatterIntercomFrameTypeFabricCountUpdate);
+  ASSERT_EQ(counts.size(), 1u);
+  EXPECT_EQ(counts[0][2], 0);
+}
+
+// A commissioned device: the controller's Toggle reaches the host as one
+// SwitchState frame; the host's own SwitchState changes the attribute and
+// comes back the same way; Unknown (0) or 3 turn the light off.
+TEST_F(MatterService, TheLightFollowsTheControllerAndTheHost) {
+  auto out = run([&] {
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    world_matter::Controller controller(controller_options());
+    ASSERT_EQ(controller.commission(kPasscode), CHIP_NO_ERROR) << controller.error();
+    size_t states = count_of(MatterIntercomFrameTypeSwitchState);
+    EXPECT_EQ(controller.invoke(1, OnOff::Id, OnOff::Commands::Toggle::Id).status, Status::Success);
+    ASSERT_TRUE(wait_for(MatterIntercomFrameTypeSwitchState, ++states));
+    EXPECT_EQ(last_byte_of(MatterIntercomFrameTypeSwitchState), MatterSwitchStateOn);
+
+    struct Case {
+      uint8_t host_state;
+      uint8_t expected;
+    };
+    for (const Case c : {Case{MatterSwitchStateOff, MatterSwitchStateOff}, Case{MatterSwitchStateOn, MatterSwitchStateOn},
+                         Case{MatterSwitchStateUnknown, MatterSwitchStateOff}, Case{MatterSwitchStateOn, MatterSwitchStateOn},
+                         Case{3, MatterSwitchStateOff}}) {
+      ASSERT_TRUE(services_test::send(kChannel, frame(MatterIntercomFrameTypeSwitchState, {c.host_state})));
+      ASSERT_TRUE(wait_for(MatterIntercomFrameTypeSwitchState, ++states)) << int(c.host_state);
+      EXPECT_EQ(last_byte_of(MatterIntercomFrameTypeSwitchState), c.expected) << int(c.host_state);
+      Bytes value;
+      ASSERT_EQ(controller.read(1, OnOff::Id, OnOff::Attributes::OnOff::Id, &value), Status::Success);
+      chip::TLV::TLVReader reader;
+      reader.Init(value.data(), value.size());
+      bool on = false;
+      ASSERT_EQ(reader.Next(), CHIP_NO_ERROR);
+      ASSERT_EQ(reader.Get(on), CHIP_NO_ERROR);
+      EXPECT_EQ(on, c.expected == MatterSwitchStateOn);
+    }
+    // An unchanged state sends nothing.
+    ASSERT_TRUE(services_test::send(kChannel, frame(MatterIntercomFrameTypeSwitchState, {MatterSwitchStateOff})));
+    EXPECT_EQ(controller.invoke(1, OnOff::Id, OnOff::Commands::Off::Id).status, Status::Success);
+    EXPECT_EQ(count_of(MatterIntercomFrameTypeSwitchState), states);
+  });
+  expect_running(out);
+}
+
+// The host's start-up mode lands in StartUpOnOff: 0..2 as they are, 3 and
+// above as null.
+TEST_F(MatterService, TheHostsStartupModeSetsStartUpOnOff) {
+  auto out = run([&] {
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    world_matter::Controller controller;
+    ASSERT_EQ(controller.pase(kPasscode), CHIP_NO_ERROR) << controller.error();
+    struct Case {
+      uint8_t mode;
+      int expected;  // -1: null
+    };
+    for (const Case c : {Case{2, 2}, Case{3, -1}, Case{1, 1}, Case{200, -1}, Case{0, 0}}) {
+      ASSERT_TRUE(services_test::send(kChannel, frame(MatterIntercomFrameTypeSwitchStartupMode, {c.mode})));
+      int got = -2;
+      ASSERT_TRUE(services_test::wait_until([&] {
+        Bytes value;
+        if (controller.read(1, OnOff::Id, OnOff::Attributes::StartUpOnOff::Id, &value) != Status::Success) return false;
+        chip::TLV::TLVReader reader;
+        reader.Init(value.data(), value.size());
+        if (reader.Next() != CHIP_NO_ERROR) return false;
+        uint8_t v = 0;
+        got = reader.GetType() == chip::TLV::kTLVType_Null ? -1 : (reader.Get(v) == CHIP_NO_ERROR ? v : -3);
+        return got == c.expected;
+      })) << "mode " << int(c.mode) << " gave " << got;
+    }
+  });
+  expect_running(out);
+}
+
+// Removing the fabric tells the host the new count and nothing else.
+TEST_F(MatterService, RemovingTheFabricSendsOnlyTheFabricCount) {
+  auto out = run([&] {
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    world_matter::Controller controller(controller_options());
+    ASSERT_EQ(controller.commission(kPasscode), CHIP_NO_ERROR) << controller.error();
+    ASSERT_TRUE(wait_for(MatterIntercomFrameTypeFabricCountUpdate, 2));
+    const size_t before = services_test::received(kChannel).size();
+    EXPECT_EQ(controller.remove_fabric(), 0);
+    ASSERT_TRUE(wait_for(MatterIntercomFrameTypeFabricCountUpdate, 3));
+    const auto all = services_test::received(kChannel);
+    ASSERT_EQ(all.size(), before + 1);
+    EXPECT_EQ(all.back()[0], MatterIntercomFrameTypeFabricCountUpdate);
+    EXPECT_EQ(all.back()[2], 0);
+  });
+  expect_running(out);
+}
+
+// --- Reboots on the same flash image ---------------------------------------
+
+// What one boot left: the host's channel-8 frames, the log, whether it
+// halted, the boot count and unique id it found, and the flash afterwards.
+struct BootResult {
+  std::vector<Bytes> frames;
+  std::string log;
+  bool halted = true;
+  uint32_t boot_count = 0;
+  std::string unique_id;
+  Bytes flash;
+};
+
+Bytes read_all(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+void write_all(const std::string &path, const Bytes &data) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(data.data()), data.size());
+}
+
+// Runs one boot in a child process (on `image` when given) and returns
+// what it left.
+BootResult boot_in_child(const services_test::TestDir &dir, Boot boot, const Bytes &image,
+                         const std::function<void()> &body) {
+  const std::string base = dir.file("boot");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!image.empty()) {
+      boot.setup.prepare_flash = [&image](NorFlash &flash) {
+        flash.program(kChipFlashGeometry.base, image.data(), static_cast<uint32_t>(image.size()));
+      };
+    }
+    uint32_t boot_count = 0;
+    std::string unique_id;
+    Bytes after(kChipFlashGeometry.size);
+    auto out = run_device(
+        [&] {
+          body();
+          using chip::DeviceLayer::Internal::SilabsConfig;
+          (void)SilabsConfig::ReadConfigValue(SilabsConfig::kConfigKey_BootCount, boot_count);
+          char id[40] = {0};
+          size_t length = 0;
+          (void)SilabsConfig::ReadConfigValueStr(SilabsConfig::kConfigKey_UniqueId, id, sizeof id, length);
+          unique_id.assign(id, length);
+          // The key-value store's map settles 2000 ms after its last change.
+          vuno_delay_tick(2500);
+          services_test::flash().read(kChipFlashGeometry.base, after.data(), static_cast<uint32_t>(after.size()));
+        },
+        boot);
+    Bytes frames;
+    for (const Bytes &f : services_test::received(out, kChannel)) frames.insert(frames.end(), f.begin(), f.end());
+    write_all(base + ".frames", frames);
+    write_all(base + ".log", Bytes(out.log.begin(), out.log.end()));
+    write_all(base + ".flash", after);
+    const std::string facts = std::to_string(out.result.halted ? 1 : 0) + " " + std::to_string(boot_count) + " " + unique_id;
+    write_all(base + ".facts", Bytes(facts.begin(), facts.end()));
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  BootResult result;
+  const Bytes frames = read_all(base + ".frames");
+  for (size_t at = 0; at + MATTER_INTERCOM_FRAME_SIZE <= frames.size(); at += MATTER_INTERCOM_FRAME_SIZE) {
+    result.frames.emplace_back(frames.begin() + at, frames.begin() + at + MATTER_INTERCOM_FRAME_SIZE);
+  }
+  const Bytes log = read_all(base + ".log");
+  result.log.assign(log.begin(), log.end());
+  result.flash = read_all(base + ".flash");
+  const Bytes facts = read_all(base + ".facts");
+  std::istringstream in(std::string(facts.begin(), facts.end()));
+  int halted = 1;
+  in >> halted >> result.boot_count >> result.unique_id;
+  result.halted = !WIFEXITED(status) || WEXITSTATUS(status) != 0 || halted != 0;
+  return result;
+}
+
+// Sets the light and StartUpOnOff from the host and waits until both are
+// stored.
+void set_light(bool on, int startup /* -1: null */) {
+  ASSERT_TRUE(services_test::send(kChannel, frame(MatterIntercomFrameTypeSwitchState,
+                                                  {on ? uint8_t{MatterSwitchStateOn} : uint8_t{MatterSwitchStateOff}})));
+  const uint8_t mode = startup < 0 ? uint8_t{MatterSwitchStartupModeLast} : static_cast<uint8_t>(startup);
+  ASSERT_TRUE(services_test::send(kChannel, frame(MatterIntercomFrameTypeSwitchStartupMode, {mode})));
+  // Both go to the loop in order; a Commission behind them answers once
+  // they have run.
+  ASSERT_NO_FATAL_FAILURE(open_window());
+}
+
+uint8_t first_switch_state(const BootResult &boot) {
+  for (const Bytes &f : boot.frames) {
+    if (f[0] == MatterIntercomFrameTypeSwitchState) return f[2];
+  }
+  return 0xFF;
+}
+
+// The fabric and the light's stored state survive a reboot; the boot count
+// rises and the unique id stays.
+TEST_F(MatterService, ARebootKeepsTheFabricAndTheLightWithANullStartUpOnOff) {
+  const BootResult first = boot_in_child(dir_, boot_, {}, [&] {
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    world_matter::Controller controller(controller_options());
+    ASSERT_EQ(controller.commission(kPasscode), CHIP_NO_ERROR) << controller.error();
+    set_light(true, -1);
+  });
+  ASSERT_FALSE(first.halted) << first.log;
+  ASSERT_EQ(first.unique_id.size(), 16u);
+  const BootResult second = boot_in_child(dir_, boot_, first.flash, [&] {
+    world_matter::Controller controller(controller_options());
+    EXPECT_EQ(controller.reconnect(), CHIP_NO_ERROR) << controller.error();
+    EXPECT_EQ(controller.invoke(1, OnOff::Id, OnOff::Commands::Toggle::Id).status, Status::Success);
+  });
+  ASSERT_FALSE(second.halted) << second.log;
+  ASSERT_GE(second.frames.size(), 3u);
+  EXPECT_EQ(second.frames[0][0], MatterIntercomFrameTypeSwitchState);
+  EXPECT_EQ(second.frames[0][2], MatterSwitchStateOn);
+  EXPECT_EQ(second.frames[1][0], MatterIntercomFrameTypeFabricCountUpdate);
+  EXPECT_EQ(second.frames[1][2], 1);
+  EXPECT_EQ(second.boot_count, first.boot_count + 1);
+  EXPECT_EQ(second.unique_id, first.unique_id);
+  // The controller's Toggle on the kept fabric.
+  EXPECT_EQ(second.frames.back()[0], MatterIntercomFrameTypeSwitchState);
+  EXPECT_EQ(second.frames.back()[2], MatterSwitchStateOff);
+}
+
+// StartUpOnOff at boot: 0 off, 1 on, 2 toggles the stored value.
+TEST_F(MatterService, TheLightAtBootFollowsStartUpOnOff) {
+  struct Case {
+    bool stored_on;
+    int startup;
+    uint8_t at_boot;
+  };
+  for (const Case c : {Case{true, 0, MatterSwitchStateOff}, Case{false, 1, MatterSwitchStateOn},
+                       Case{true, 2, MatterSwitchStateOff}, Case{false, 2, MatterSwitchStateOn},
+                       Case{false, -1, MatterSwitchStateOff}}) {
+    const BootResult first = boot_in_child(dir_, boot_, {}, [&] { set_light(c.stored_on, c.startup); });
+    ASSERT_FALSE(first.halted) << first.log;
+    const BootResult second = boot_in_child(dir_, boot_, first.flash, [] {});
+    ASSERT_FALSE(second.halted) << second.log;
+    EXPECT_EQ(first_switch_state(second), c.at_boot) << "stored " << c.stored_on << " startup " << c.startup;
+  }
+}
+
+// Reset erases the node's state: the next boot has no fabric and a new
+// unique id.
+TEST_F(MatterService, ResetErasesTheMatterStateForTheNextBoot) {
+  const BootResult first = boot_in_child(dir_, boot_, {}, [&] {
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    world_matter::Controller controller(controller_options());
+    ASSERT_EQ(controller.commission(kPasscode), CHIP_NO_ERROR) << controller.error();
+    ASSERT_TRUE(services_test::send(kChannel, frame(MatterIntercomFrameTypeReset)));
+    ASSERT_TRUE(services_test::wait_until([] { return logged("Performing factory reset") > 0; }));
+  });
+  ASSERT_FALSE(first.halted) << first.log;
+  const BootResult second = boot_in_child(dir_, boot_, first.flash, [] {});
+  ASSERT_FALSE(second.halted) << second.log;
+  ASSERT_GE(second.frames.size(), 2u);
+  EXPECT_EQ(second.frames[1][0], MatterIntercomFrameTypeFabricCountUpdate);
+  EXPECT_EQ(second.frames[1][2], 0);
+  EXPECT_EQ(second.unique_id.size(), 16u);
+  EXPECT_NE(second.unique_id, first.unique_id);
+}
+
+// --- Decisions -------------------------------------------------------------
+
+// No Initialization within 5000 ms: the start fails, but the loop drains
+// the events each Wi-Fi change posts (four of 64 places each), so twenty
+// changes do not stop the device; a later Initialization starts it.
+TEST_F(MatterService, AfterAFailedStartWifiChangesDoNotStopTheDeviceAndALaterInitializationStartsIt) {
+  boot_.send_initialization = false;
+  auto out = run([&] {
+    ASSERT_TRUE(services_test::wait_until([&] { return logged("Failed to start: 0x32") > 0; }, 8000));
+    for (uint8_t n = 0; n < 20; ++n) {
+      uint8_t state = n % 2 ? 2 : 0;
+      vuno_pubsub_publish(wifi_pubsub, &state);
+    }
+    EXPECT_EQ(count_of(MatterIntercomFrameTypeBackendReady), 0u);
+    ASSERT_TRUE(services_test::send(kChannel, initialization()));
+    ASSERT_TRUE(wait_for(MatterIntercomFrameTypeBackendReady, 1));
+  });
+  expect_running(out);
+}
+
+// A second Initialization once the stack runs is ignored with a Warn; the
+// first declaration stays the one attested.
+TEST_F(MatterService, ASecondInitializationIsIgnored) {
+  auto out = run([&] {
+    const Bytes other(40, 0xEE);
+    ASSERT_TRUE(services_test::send(kChannel, initialization(other)));
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    world_matter::Controller controller(controller_options());
+    ASSERT_EQ(controller.pase(kPasscode), CHIP_NO_ERROR) << controller.error();
+    ASSERT_EQ(controller.arm(60), CHIP_NO_ERROR) << controller.error();
+    ASSERT_EQ(controller.attest(), CHIP_NO_ERROR) << controller.error();
+    const Bytes &elements = controller.attestation_elements();
+    EXPECT_NE(std::search(elements.begin(), elements.end(), kDeclaration.begin(), kDeclaration.end()), elements.end());
+    EXPECT_EQ(std::search(elements.begin(), elements.end(), other.begin(), other.end()), elements.end());
+  });
+  expect_running(out);
+  EXPECT_EQ(services_test::count(out.log, "Initialization frame ignored"), 1u) << out.log;
+}
+
+// A declaration length above 512 is refused: nothing starts on it; a
+// sound frame afterwards does.
+TEST_F(MatterService, ADeclarationLongerThan512BytesIsRefused) {
+  boot_.send_initialization = false;
+  auto out = run([&] {
+    for (uint16_t length : {513, 0xFFFE}) {
+      ASSERT_TRUE(services_test::send(kChannel, initialization(kDeclaration, length)));
+    }
+    ASSERT_TRUE(services_test::wait_until([&] { return logged("Initialization refused") == 2; }));
+    EXPECT_EQ(count_of(MatterIntercomFrameTypeBackendReady), 0u);
+    ASSERT_TRUE(services_test::send(kChannel, initialization(Bytes(512, 0x5C))));
+    ASSERT_TRUE(wait_for(MatterIntercomFrameTypeBackendReady, 1));
+  });
+  expect_running(out);
+}
+
+// While the service waits for the Initialization frame, a Wi-Fi change
+// (whose subscriber takes the stack lock under the "wifi" mutex) goes
+// through at once: the wait does not hold the lock.
+TEST_F(MatterService, TheWaitForTheHostDoesNotHoldTheStackLock) {
+  boot_.send_initialization = false;
+  auto out = run([&] {
+    // The channel opens just before the wait begins.
+    ASSERT_TRUE(services_test::wait_until(device_opened_channel, 3000));
+    uint8_t state = 2;
+    vuno_pubsub_publish(wifi_pubsub, &state);
+    // The publish returned while the service still waits for the host.
+    EXPECT_EQ(logged("Failed to start"), 0u);
+    EXPECT_EQ(count_of(MatterIntercomFrameTypeBackendReady), 0u);
+    ASSERT_TRUE(services_test::send(kChannel, initialization()));
+    ASSERT_TRUE(wait_for(MatterIntercomFrameTypeBackendReady, 1));
+  });
+  expect_running(out);
+  EXPECT_EQ(services_test::count(out.log, "Failed to start"), 0u);
+}
+
+// Frames of the wrong size or of a type the device only sends are
+// dropped; the service keeps serving.
+TEST_F(MatterService, FramesOutsideTheProtocolAreDropped) {
+  auto out = run([&] {
+    ASSERT_TRUE(services_test::send(kChannel, Bytes(537, 0)));
+    for (uint8_t type : std::initializer_list<uint8_t>{MatterIntercomFrameTypeBackendReady, MatterIntercomFrameTypePairingCodes,
+                                                     MatterIntercomFrameTypeCommissionStatus,
+                                                     MatterIntercomFrameTypeFabricCountUpdate, 9, 255}) {
+      ASSERT_TRUE(services_test::send(kChannel, frame(type)));
+    }
+    ASSERT_NO_FATAL_FAILURE(open_window());
+  });
+  expect_running(out);
+  EXPECT_EQ(services_test::count(out.log, "dropped"), 7u) << out.log;
+}
+
+TEST(MatterManualCode, HyphenatesElevenAndTwentyOneDigits) {
+  struct Case {
+    const char *in;
+    const char *out;
+  };
+  for (const Case c : {Case{"12345678901", "1234-567-8901"},
+                       Case{"123456789012345678901", "1234-567-8901-234-5678-901"}, Case{"", ""}}) {
+    char buffer[MATTER_MANUAL_CODE_SIZE] = {0};
+    strcpy(buffer, c.in);
+    matter_hyphenate_manual_code(buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, c.out);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// --- Peers no one here wrote: matter.js's codecs and openssl ---------------
+
+std::string peer(const std::string &arguments) {
+  const std::string command =
+      "NODE_PATH='" MATTER_PEER_NODE_PATH "' node '" MATTER_PEER_SCRIPT "' " + arguments + " 2>&1";
+  std::string output;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char line[1024];
+  while (fgets(line, sizeof line, pipe) != nullptr) output += line;
+  pclose(pipe);
+  return output;
+}
+
+// A raw P-256 signature (r || s) as DER.
+Bytes der_signature(const Bytes &raw) {
+  auto integer = [](const uint8_t *v) {
+    size_t skip = 0;
+    while (skip < 31 && v[skip] == 0 && (v[skip + 1] & 0x80) == 0) ++skip;
+    Bytes out = {0x02};
+    const bool pad = (v[skip] & 0x80) != 0;
+    out.push_back(static_cast<uint8_t>(32 - skip + (pad ? 1 : 0)));
+    if (pad) out.push_back(0);
+    out.insert(out.end(), v + skip, v + 32);
+    return out;
+  };
+  const Bytes r = integer(raw.data()), s = integer(raw.data() + 32);
+  Bytes out = {0x30, static_cast<uint8_t>(r.size() + s.size())};
+  out.insert(out.end(), r.begin(), r.end());
+  out.insert(out.end(), s.begin(), s.end());
+  return out;
+}
+
+// matter.js decodes the device's codes to the provisioned passcode,
+// discriminator, vendor and product; openssl verifies the attestation
+// signature with the DAC's key and the DAC's chain to the factory's PAA.
+TEST_F(MatterService, ThePairingCodesAndTheAttestationCheckOutWithMatterJsAndOpenssl) {
+  struct stat info;
+  if (stat(MATTER_PEER_NODE_PATH "/@matter/types", &info) != 0) {
+    GTEST_SKIP() << "matter.js is not installed (scripts/setup installs it)";
+  }
+  std::string qr, manual;
+  Bytes dac, pai, message, signature;
+  auto out = run([&] {
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    const Bytes codes = frames_of(services_test::received(kChannel), MatterIntercomFrameTypePairingCodes)[0];
+    qr = reinterpret_cast<const char *>(&codes[3]);
+    manual = reinterpret_cast<const char *>(&codes[259]);
+    world_matter::Controller controller(controller_options());
+    ASSERT_EQ(controller.pase(kPasscode), CHIP_NO_ERROR) << controller.error();
+    ASSERT_EQ(controller.arm(60), CHIP_NO_ERROR) << controller.error();
+    ASSERT_EQ(controller.attest(), CHIP_NO_ERROR) << controller.error();
+    dac = controller.dac();
+    pai = controller.pai();
+    message = controller.attestation_elements();
+    message.insert(message.end(), controller.attestation_challenge().begin(), controller.attestation_challenge().end());
+    signature = controller.attestation_signature();
+  });
+  expect_running(out);
+
+  const std::string from_qr = peer("qr-decode '" + qr + "'");
+  EXPECT_NE(from_qr.find("\"vendorId\":65521"), std::string::npos) << from_qr;
+  EXPECT_NE(from_qr.find("\"productId\":32768"), std::string::npos) << from_qr;
+  EXPECT_NE(from_qr.find("\"discriminator\":3840"), std::string::npos) << from_qr;
+  EXPECT_NE(from_qr.find("\"passcode\":20202021"), std::string::npos) << from_qr;
+  std::string digits;
+  for (char c : manual) {
+    if (c != '-') digits += c;
+  }
+  const std::string from_manual = peer("manual-decode '" + digits + "'");
+  EXPECT_NE(from_manual.find("\"shortDiscriminator\":15"), std::string::npos) << from_manual;
+  EXPECT_NE(from_manual.find("\"passcode\":20202021"), std::string::npos) << from_manual;
+
+  dir_.write("dac.der", dac);
+  dir_.write("pai.der", pai);
+  dir_.write("message.bin", message);
+  dir_.write("signature.der", der_signature(signature));
+  std::string log;
+  ASSERT_TRUE(dir_.openssl("x509 -inform DER -in dac.der -out dac.pem", &log)) << log;
+  ASSERT_TRUE(dir_.openssl("x509 -inform DER -in pai.der -out pai.pem", &log)) << log;
+  ASSERT_TRUE(dir_.openssl("x509 -inform DER -in pki/paa.der -out paa.pem", &log)) << log;
+  EXPECT_TRUE(dir_.openssl("verify -CAfile paa.pem -untrusted pai.pem dac.pem", &log)) << log;
+  ASSERT_TRUE(dir_.openssl("x509 -in dac.pem -pubkey -noout -out dac-key.pem", &log)) << log;
+  EXPECT_TRUE(dir_.openssl("dgst -sha256 -verify dac-key.pem -signature signature.der message.bin", &log)) << log;
+  // A changed challenge byte does not verify.
+  message.back() ^= 1;
+  dir_.write("message.bin", message);
+  EXPECT_FALSE(dir_.openssl("dgst -sha256 -verify dac-key.pem -signature signature.der message.bin", &log)) << log;
+}
+
+}  // namespace
