@@ -24,6 +24,7 @@
 #include "nvm.h"
 #include "qvn/silabs_config.h"
 #include "vuno/kernel.h"
+#include "matter_device.h"
 #include "services_fixture.h"
 #include "status_lights.h"
 #include "vuno/pubsub.h"
@@ -38,96 +39,21 @@ using chip::Protocols::InteractionModel::Status;
 namespace OnOff = chip::app::Clusters::OnOff;
 namespace GC = chip::app::Clusters::GeneralCommissioning;
 
-constexpr uint8_t kChannel = 8;
-constexpr uint32_t kPasscode = 20202021;
-constexpr uint16_t kDiscriminator = 3840;
-const Bytes kDeclaration = {0x30, 0x81, 0xE9, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02};
-
-Bytes frame(uint8_t type, std::initializer_list<uint8_t> payload = {}) {
-  Bytes f(MATTER_INTERCOM_FRAME_SIZE, 0);
-  f[0] = type;
-  size_t at = 2;
-  for (uint8_t b : payload) f[at++] = b;
-  return f;
-}
-
-Bytes initialization(const Bytes &declaration = kDeclaration, uint16_t length_field = 0xFFFF) {
-  Bytes f = frame(MatterIntercomFrameTypeInitialization);
-  f[2] = 7;
-  memcpy(&f[3], "rev-7", 5);
-  memcpy(&f[24], declaration.data(), declaration.size());
-  const uint16_t length = length_field == 0xFFFF ? static_cast<uint16_t>(declaration.size()) : length_field;
-  f[536] = static_cast<uint8_t>(length);
-  f[537] = static_cast<uint8_t>(length >> 8);
-  return f;
-}
-
-// The frames of one kind the host received, in order.
-std::vector<Bytes> frames_of(const std::vector<Bytes> &all, uint8_t type) {
-  std::vector<Bytes> out;
-  for (const Bytes &f : all) {
-    if (!f.empty() && f[0] == type) out.push_back(f);
-  }
-  return out;
-}
-size_t count_of(uint8_t type) { return frames_of(services_test::received(kChannel), type).size(); }
-bool wait_for(uint8_t type, size_t count, uint32_t limit_ms = 10000) {
-  return services_test::wait_until([&] { return count_of(type) >= count; }, limit_ms);
-}
-uint8_t last_byte_of(uint8_t type) { return frames_of(services_test::received(kChannel), type).back()[2]; }
-
-// The host's Commission: the window opens and the codes come back.
-void open_window() {
-  const size_t codes = count_of(MatterIntercomFrameTypePairingCodes);
-  ASSERT_TRUE(services_test::send(kChannel, frame(MatterIntercomFrameTypeCommission)));
-  ASSERT_TRUE(wait_for(MatterIntercomFrameTypePairingCodes, codes + 1));
-}
-
-VunoPubSub *wifi_pubsub = nullptr;
-// What the firmware logged so far in the running test.
-std::string live_log;
-void capture_log(const uint8_t *data, size_t size, void *) { live_log.append(reinterpret_cast<const char *>(data), size); }
-size_t logged(const char *text) { return services_test::count(live_log, text); }
-bool device_opened_channel() {
-  bool opened = false;
-  services_test::act([&](host_intercom::Engine &engine, host_intercom::Time) { opened = engine.device_announced(kChannel); });
-  return opened;
-}
-
-struct Boot {
-  services_test::Setup setup;
-  bool send_initialization = true;
-};
-
-// The device as the tables start it, minus Wi-Fi: "wifi" is a pubsub the
-// test publishes on, storage behind it, "network" as the network hook
-// leaves it, then the link, the status lights and the Matter service.
-services_test::Outcome run_device(const std::function<void()> &body, Boot boot) {
-  boot.setup.create_wifi_record = false;
-  boot.setup.announce = {3, kChannel};
-  const bool send_initialization = boot.send_initialization;
-  return services_test::run(
-      [&] {
-        live_log.clear();
-        vuno_log_add_handler({capture_log, nullptr});
-        wifi_pubsub = vuno_pubsub_alloc();
-        vuno_record_create("wifi", wifi_pubsub);
-        services_test::start_hook(nvm_on_system_start, 2560);
-        (void)vuno_record_open("nvm");
-        vuno_record_create("network", nullptr);
-        ASSERT_TRUE(services_test::start_link());
-        services_test::start_service("StatusLightsSrv", "status_lights", 1024, status_lights_srv);
-        services_test::start_service("MatterSrv", "matter", 8192, matter_srv);
-        // The service opens its channel just before it waits for the host.
-        ASSERT_TRUE(services_test::wait_until(device_opened_channel, 10000));
-        if (send_initialization) {
-          ASSERT_TRUE(services_test::send(kChannel, initialization()));
-          ASSERT_TRUE(wait_for(MatterIntercomFrameTypeBackendReady, 1));
-        }
-        body();
-      },
-      boot.setup);
-}
+using matter_device::Boot;
+using matter_device::count_of;
+using matter_device::device_opened_channel;
+using matter_device::frame;
+using matter_device::frames_of;
+using matter_device::initialization;
+using matter_device::kChannel;
+using matter_device::kDeclaration;
+using matter_device::kDiscriminator;
+using matter_device::kPasscode;
+using matter_device::last_byte_of;
+using matter_device::logged;
+using matter_device::open_window;
+using matter_device::run_device;
+using matter_device::wait_for;
 
 class MatterService : public ::testing::Test {
  protected:
@@ -532,7 +458,7 @@ TEST_F(MatterService, AfterAFailedStartWifiChangesDoNotStopTheDeviceAndALaterIni
     ASSERT_TRUE(services_test::wait_until([&] { return logged("Failed to start: 0x32") > 0; }, 8000));
     for (uint8_t n = 0; n < 20; ++n) {
       uint8_t state = n % 2 ? 2 : 0;
-      vuno_pubsub_publish(wifi_pubsub, &state);
+      vuno_pubsub_publish(matter_device::wifi(), &state);
     }
     EXPECT_EQ(count_of(MatterIntercomFrameTypeBackendReady), 0u);
     ASSERT_TRUE(services_test::send(kChannel, initialization()));
@@ -585,7 +511,7 @@ TEST_F(MatterService, TheWaitForTheHostDoesNotHoldTheStackLock) {
     // The channel opens just before the wait begins.
     ASSERT_TRUE(services_test::wait_until(device_opened_channel, 3000));
     uint8_t state = 2;
-    vuno_pubsub_publish(wifi_pubsub, &state);
+    vuno_pubsub_publish(matter_device::wifi(), &state);
     // The publish returned while the service still waits for the host.
     EXPECT_EQ(logged("Failed to start"), 0u);
     EXPECT_EQ(count_of(MatterIntercomFrameTypeBackendReady), 0u);

@@ -133,8 +133,10 @@ bool TestDir::openssl(const std::string &arguments, std::string *output) const {
   return pclose(pipe) == 0;
 }
 
-bool provision(const TestDir &dir, Setup *setup, std::string *error) {
-  const std::string pki = dir.file("pki"), image = dir.file("provisioned-flash.bin");
+bool provision(const TestDir &dir, Setup *setup, std::string *error) { return provision_into(dir.path(), setup, error); }
+
+bool provision_into(const std::string &dir, Setup *setup, std::string *error) {
+  const std::string pki = dir + "/pki", image = dir + "/provisioned-flash.bin";
   std::filesystem::create_directories(pki);
   if (!provisioning::provision_device(provisioning::FactoryOptions{}, pki, image, error)) return false;
   std::ifstream file(image, std::ios::binary);

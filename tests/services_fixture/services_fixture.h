@@ -70,6 +70,9 @@ class TestDir {
 // `dir`/pki: root.pem, intermediate.pem, device.pem, ...) and makes `setup`
 // put its key store into the chip flash. False with `error` on failure.
 bool provision(const TestDir &dir, Setup *setup, std::string *error);
+// The same into the folder `dir` (which must exist), for programs outside
+// a test case.
+bool provision_into(const std::string &dir, Setup *setup, std::string *error);
 
 // --- Inside a run ---------------------------------------------------------
 

@@ -25,24 +25,6 @@ namespace Clusters = chip::app::Clusters;
 namespace GC = chip::app::Clusters::GeneralCommissioning;
 namespace OC = chip::app::Clusters::OperationalCredentials;
 
-// Runs `function` on the Matter loop as scheduled work and waits for it.
-void on_loop(const std::function<void()> &function) {
-  struct Work {
-    const std::function<void()> *function;
-    VunoSemaphore *done;
-  };
-  Work work{&function, vuno_semaphore_alloc(1, 0)};
-  const CHIP_ERROR err = chip::DeviceLayer::PlatformMgr().ScheduleWork(
-      [](intptr_t arg) {
-        auto *w = reinterpret_cast<Work *>(arg);
-        (*w->function)();
-        vuno_semaphore_release(w->done);
-      },
-      reinterpret_cast<intptr_t>(&work));
-  if (err == CHIP_NO_ERROR) vuno_semaphore_acquire(work.done, VunoWaitForever);
-  vuno_semaphore_free(work.done);
-}
-
 Bytes random_bytes(size_t size) {
   Bytes out(size);
   (void)chip::Crypto::DRBG_get_bytes(out.data(), out.size());
@@ -161,6 +143,26 @@ Bytes tlv_certificate(const Bytes &public_key, chip::NodeId node, uint64_t fabri
 }  // namespace
 
 Controller::Controller(ControllerOptions options) : options_(std::move(options)) {}
+
+void Controller::run_on_loop(const std::function<void()> &function, std::chrono::nanoseconds *spent) {
+  struct Work {
+    const std::function<void()> *function;
+    VunoSemaphore *done;
+    std::chrono::nanoseconds *spent;
+  };
+  Work work{&function, vuno_semaphore_alloc(1, 0), spent};
+  const CHIP_ERROR err = chip::DeviceLayer::PlatformMgr().ScheduleWork(
+      [](intptr_t arg) {
+        auto *w = reinterpret_cast<Work *>(arg);
+        const auto start = std::chrono::steady_clock::now();
+        (*w->function)();
+        if (w->spent != nullptr) *w->spent += std::chrono::steady_clock::now() - start;
+        vuno_semaphore_release(w->done);
+      },
+      reinterpret_cast<intptr_t>(&work));
+  if (err == CHIP_NO_ERROR) vuno_semaphore_acquire(work.done, VunoWaitForever);
+  vuno_semaphore_free(work.done);
+}
 Controller::~Controller() = default;
 
 const Bytes &Controller::empty_fields() {
@@ -191,10 +193,10 @@ CHIP_ERROR Controller::pase(uint32_t passcode) {
   const Bytes initiator_random = random_bytes(chip::CommissioningWindowManager::kRandomLength);
   chip::PbkdfParamResponse params;
   CHIP_ERROR err = CHIP_NO_ERROR;
-  on_loop([&] {
+  run_on_loop([&] {
     err = Server::GetInstance().GetCommissioningWindowManager().HandlePBKDFParamRequest(
         ByteSpan(initiator_random.data(), initiator_random.size()), params);
-  });
+  }, &loop_time_);
   if (err != CHIP_NO_ERROR) return fail(err, "PBKDF parameters refused");
 
   uint8_t context[chip::Crypto::kSHA256_Hash_Length];
@@ -214,20 +216,20 @@ CHIP_ERROR Controller::pase(uint32_t passcode) {
   ReturnErrorOnFailure(prover.ComputeRoundOne(nullptr, 0, pA, &length));
 
   uint8_t pB[65], cB[32];
-  on_loop([&] {
+  run_on_loop([&] {
     err = Server::GetInstance().GetCommissioningWindowManager().HandlePake1(ByteSpan(pA), pB, cB);
-  });
+  }, &loop_time_);
   if (err != CHIP_NO_ERROR) return fail(err, "Pake1 refused");
   uint8_t cA[32];
   length = sizeof cA;
   ReturnErrorOnFailure(prover.ComputeRoundTwo(pB, sizeof pB, cA, &length));
   err = prover.KeyConfirm(cB, sizeof cB);
   // The device learns of a mismatch from cA as well: send it either way.
-  on_loop([&] {
+  run_on_loop([&] {
     const CHIP_ERROR device = Server::GetInstance().GetCommissioningWindowManager().HandlePake3(ByteSpan(cA));
     if (err == CHIP_NO_ERROR) err = device;
     if (err == CHIP_NO_ERROR) pase_session_ = Server::GetInstance().EstablishPaseSession();
-  });
+  }, &loop_time_);
   if (err != CHIP_NO_ERROR) return fail(err, "PASE failed");
   uint8_t ke[32];
   length = sizeof ke;
@@ -243,7 +245,7 @@ CHIP_ERROR Controller::pase(uint32_t passcode) {
 InvokeResult Controller::invoke_on(Server::SessionHandle session, chip::EndpointId endpoint, chip::ClusterId cluster,
                                    chip::CommandId command, const Bytes &fields) {
   InvokeResult result;
-  on_loop([&] {
+  run_on_loop([&] {
     chip::Access::SubjectDescriptor subject;
     (void)Server::GetInstance().GetSubject(session, subject);
     auto *handler = new chip::app::CommandHandler(subject);
@@ -261,7 +263,7 @@ InvokeResult Controller::invoke_on(Server::SessionHandle session, chip::Endpoint
     const ByteSpan data = handler->GetResponseData();
     result.response.assign(data.data(), data.data() + data.size());
     delete handler;
-  });
+  }, &loop_time_);
   return result;
 }
 
@@ -274,7 +276,7 @@ Status Controller::read(chip::EndpointId endpoint, chip::ClusterId cluster, chip
                         Bytes *value) {
   Status status = Status::Failure;
   Bytes out(1024);
-  on_loop([&] {
+  run_on_loop([&] {
     chip::TLV::TLVWriter writer;
     writer.Init(out.data(), out.size());
     status = Server::GetInstance().Read(session(), chip::app::ConcreteAttributePath(endpoint, cluster, attribute),
@@ -284,7 +286,7 @@ Status Controller::read(chip::EndpointId endpoint, chip::ClusterId cluster, chip
     } else {
       out.clear();
     }
-  });
+  }, &loop_time_);
   if (value != nullptr) *value = out;
   return status;
 }
@@ -292,14 +294,14 @@ Status Controller::read(chip::EndpointId endpoint, chip::ClusterId cluster, chip
 Status Controller::write(chip::EndpointId endpoint, chip::ClusterId cluster, chip::AttributeId attribute,
                          const Bytes &value) {
   Status status = Status::Failure;
-  on_loop([&] {
+  run_on_loop([&] {
     chip::TLV::TLVReader reader;
     reader.Init(value.data(), value.size());
     status = reader.Next() == CHIP_NO_ERROR
                  ? Server::GetInstance().Write(session(), chip::app::ConcreteAttributePath(endpoint, cluster, attribute),
                                                reader)
                  : Status::InvalidDataType;
-  });
+  }, &loop_time_);
   return status;
 }
 
@@ -421,7 +423,7 @@ CHIP_ERROR Controller::add_noc() {
 
 CHIP_ERROR Controller::complete() {
   Server::SessionHandle session = 0;
-  on_loop([&] { session = Server::GetInstance().EstablishCaseSession(fabric_index_, options_.node_id); });
+  run_on_loop([&] { session = Server::GetInstance().EstablishCaseSession(fabric_index_, options_.node_id); }, &loop_time_);
   if (session == 0) return fail(CHIP_ERROR_INCORRECT_STATE, "no CASE session");
   const InvokeResult result = invoke_on(session, 0, GC::Id, GC::Commands::CommissioningComplete::Id, empty_fields());
   GC::Commands::CommissioningCompleteResponse::Type response;
@@ -444,13 +446,13 @@ CHIP_ERROR Controller::commission(uint32_t passcode) {
 }
 
 CHIP_ERROR Controller::reconnect() {
-  on_loop([&] {
+  run_on_loop([&] {
     const chip::FabricTable &fabrics = Server::GetInstance().GetFabricTable();
     for (size_t n = 0; fabrics.FabricAt(n) != nullptr; ++n) {
       if (fabrics.FabricAt(n)->fabricId == options_.fabric_id) fabric_index_ = fabrics.FabricAt(n)->fabricIndex;
     }
     case_session_ = Server::GetInstance().EstablishCaseSession(fabric_index_, options_.node_id);
-  });
+  }, &loop_time_);
   return case_session_ != 0 ? CHIP_NO_ERROR : fail(CHIP_ERROR_INCORRECT_STATE, "no fabric to reconnect to");
 }
 

@@ -21,7 +21,9 @@
 // thread-safe, NOT interrupt-safe.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,12 @@ class Controller {
   const Bytes &pai() const { return pai_; }
   const std::string &error() const { return error_; }
 
+  // The host time the device's side of this controller's steps took on
+  // the Matter loop, so far.
+  std::chrono::nanoseconds loop_time() const { return loop_time_; }
+  // Runs `function` on the Matter loop as scheduled work and waits for it.
+  static void run_on_loop(const std::function<void()> &function, std::chrono::nanoseconds *spent = nullptr);
+
   static const Bytes &empty_fields();
   // TLV helpers for tests: an anonymous structure with the unsigned
   // integers `values` under context tags 0, 1, ...
@@ -110,6 +118,7 @@ class Controller {
   Bytes attestation_elements_, attestation_signature_;
   Bytes operational_key_;  // the device's operational public key (65 bytes)
   Bytes root_key_;         // this fabric's root public key
+  std::chrono::nanoseconds loop_time_{0};
 };
 
 }  // namespace world_matter

@@ -1,0 +1,103 @@
+#include "matter_device.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "matter_srv.h"
+#include "nvm.h"
+#include "status_lights.h"
+#include "vuno/log.h"
+#include "vuno/record.h"
+
+namespace matter_device {
+namespace {
+
+VunoPubSub *wifi_pubsub = nullptr;
+std::string live_log;
+void capture_log(const uint8_t *data, size_t size, void *) { live_log.append(reinterpret_cast<const char *>(data), size); }
+
+}  // namespace
+
+const Bytes kDeclaration = {0x30, 0x81, 0xE9, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02};
+
+Bytes frame(uint8_t type, std::initializer_list<uint8_t> payload) {
+  Bytes f(MATTER_INTERCOM_FRAME_SIZE, 0);
+  f[0] = type;
+  size_t at = 2;
+  for (uint8_t b : payload) f[at++] = b;
+  return f;
+}
+
+Bytes initialization(const Bytes &declaration, uint16_t length_field) {
+  Bytes f = frame(MatterIntercomFrameTypeInitialization);
+  f[2] = 7;
+  memcpy(&f[3], "rev-7", 5);
+  memcpy(&f[24], declaration.data(), declaration.size());
+  const uint16_t length = length_field == 0xFFFF ? static_cast<uint16_t>(declaration.size()) : length_field;
+  f[536] = static_cast<uint8_t>(length);
+  f[537] = static_cast<uint8_t>(length >> 8);
+  return f;
+}
+
+std::vector<Bytes> frames_of(const std::vector<Bytes> &all, uint8_t type) {
+  std::vector<Bytes> out;
+  for (const Bytes &f : all) {
+    if (!f.empty() && f[0] == type) out.push_back(f);
+  }
+  return out;
+}
+
+size_t count_of(uint8_t type) { return frames_of(services_test::received(kChannel), type).size(); }
+
+bool wait_for(uint8_t type, size_t count, uint32_t limit_ms) {
+  return services_test::wait_until([&] { return count_of(type) >= count; }, limit_ms);
+}
+
+uint8_t last_byte_of(uint8_t type) { return frames_of(services_test::received(kChannel), type).back()[2]; }
+
+void open_window() {
+  const size_t codes = count_of(MatterIntercomFrameTypePairingCodes);
+  ASSERT_TRUE(services_test::send(kChannel, frame(MatterIntercomFrameTypeCommission)));
+  ASSERT_TRUE(wait_for(MatterIntercomFrameTypePairingCodes, codes + 1));
+}
+
+size_t logged(const char *text) { return services_test::count(live_log, text); }
+
+bool device_opened_channel() {
+  bool opened = false;
+  services_test::act([&](host_intercom::Engine &engine, host_intercom::Time) { opened = engine.device_announced(kChannel); });
+  return opened;
+}
+
+VunoPubSub *wifi() { return wifi_pubsub; }
+
+services_test::Outcome run_device(const std::function<void()> &body, Boot boot) {
+  boot.setup.create_wifi_record = false;
+  boot.setup.announce = {3, kChannel};
+  const bool send_initialization = boot.send_initialization;
+  return services_test::run(
+      [&] {
+        live_log.clear();
+        vuno_log_add_handler({capture_log, nullptr});
+        wifi_pubsub = vuno_pubsub_alloc();
+        vuno_record_create("wifi", wifi_pubsub);
+        services_test::start_hook(nvm_on_system_start, 2560);
+        (void)vuno_record_open("nvm");
+        vuno_record_create("network", nullptr);
+        ASSERT_TRUE(services_test::start_link());
+        services_test::start_service("StatusLightsSrv", "status_lights", 1024, status_lights_srv);
+        services_test::start_service("MatterSrv", "matter", 8192, matter_srv);
+        // The service opens its channel just before it waits for the host.
+        ASSERT_TRUE(services_test::wait_until(device_opened_channel, 10000));
+        if (send_initialization) {
+          ASSERT_TRUE(services_test::send(kChannel, initialization()));
+          ASSERT_TRUE(wait_for(MatterIntercomFrameTypeBackendReady, 1));
+        }
+        body();
+      },
+      boot.setup);
+}
+
+}  // namespace matter_device
