@@ -24,6 +24,7 @@
 #include "nvm.h"
 #include "qvn/silabs_config.h"
 #include "vuno/kernel.h"
+#include "host_intercom/clients/matter.h"
 #include "matter_device.h"
 #include "services_fixture.h"
 #include "status_lights.h"
@@ -644,6 +645,83 @@ TEST_F(MatterService, ThePairingCodesAndTheAttestationCheckOutWithMatterJsAndOpe
   message.back() ^= 1;
   dir_.write("message.bin", message);
   EXPECT_FALSE(dir_.openssl("dgst -sha256 -verify dac-key.pem -signature signature.der message.bin", &log)) << log;
+}
+
+}  // namespace
+
+namespace {
+
+namespace host_matter = host_intercom::matter;
+
+// The host's typed client against the device: its Initialization starts
+// the service, its decoder reads the first three frames and the codes.
+TEST_F(MatterService, TheHostClientSpeaksTheServicesFrames) {
+  boot_.send_initialization = false;
+  std::vector<Bytes> frames;
+  auto out = run([&] {
+    const auto init = host_matter::initialization(3, "board rev 3", kDeclaration);
+    ASSERT_TRUE(init.has_value());
+    ASSERT_TRUE(services_test::send(kChannel, *init));
+    ASSERT_TRUE(wait_for(MatterIntercomFrameTypeBackendReady, 1));
+    ASSERT_TRUE(services_test::send(kChannel, host_matter::commission()));
+    ASSERT_TRUE(wait_for(MatterIntercomFrameTypePairingCodes, 1));
+    ASSERT_TRUE(services_test::send(kChannel, host_matter::switch_state(host_matter::SwitchState::On)));
+    ASSERT_TRUE(wait_for(MatterIntercomFrameTypeSwitchState, 2));
+    frames = services_test::received(kChannel);
+  });
+  expect_running(out);
+  ASSERT_EQ(frames.size(), 5u);
+  std::vector<host_matter::Message> messages;
+  for (const Bytes &f : frames) {
+    auto message = host_matter::decode(f);
+    ASSERT_TRUE(message.has_value()) << int(f[0]);
+    messages.push_back(*message);
+  }
+  ASSERT_TRUE(std::holds_alternative<host_matter::SwitchStateReport>(messages[0]));
+  EXPECT_EQ(std::get<host_matter::SwitchStateReport>(messages[0]).state, host_matter::SwitchState::Off);
+  ASSERT_TRUE(std::holds_alternative<host_matter::FabricCount>(messages[1]));
+  EXPECT_EQ(std::get<host_matter::FabricCount>(messages[1]).count, 0);
+  EXPECT_TRUE(std::holds_alternative<host_matter::BackendReady>(messages[2]));
+  ASSERT_TRUE(std::holds_alternative<host_matter::PairingCodes>(messages[3]));
+  const auto &codes = std::get<host_matter::PairingCodes>(messages[3]);
+  EXPECT_TRUE(codes.success);
+  EXPECT_EQ(codes.qr_code.rfind("MT:", 0), 0u);
+  EXPECT_EQ(codes.manual_code.size(), 13u);
+  EXPECT_EQ(host_matter::describe(messages[3]), "manual pairing code " + codes.manual_code + ", QR " + codes.qr_code);
+  ASSERT_TRUE(std::holds_alternative<host_matter::SwitchStateReport>(messages[4]));
+  EXPECT_EQ(std::get<host_matter::SwitchStateReport>(messages[4]).state, host_matter::SwitchState::On);
+}
+
+// What the client refuses to build or to read.
+TEST(MatterHostClient, RefusesFramesOutsideTheProtocol) {
+  EXPECT_TRUE(host_matter::initialization(1, std::string(19, 'v'), Bytes(512, 1)).has_value());
+  EXPECT_FALSE(host_matter::initialization(1, std::string(20, 'v'), Bytes(4, 1)).has_value());
+  EXPECT_FALSE(host_matter::initialization(1, "v", Bytes(513, 1)).has_value());
+  const auto init = host_matter::initialization(9, "rev", Bytes{0xAA, 0xBB});
+  ASSERT_TRUE(init.has_value());
+  ASSERT_EQ(init->size(), host_matter::kFrameSize);
+  EXPECT_EQ((*init)[2], 9);
+  EXPECT_EQ((*init)[3], 'r');
+  EXPECT_EQ((*init)[24], 0xAA);
+  EXPECT_EQ((*init)[536], 2);
+  EXPECT_EQ((*init)[537], 0);
+
+  struct Case {
+    Bytes payload;
+    bool decodes;
+  };
+  Bytes codes = frame(MatterIntercomFrameTypePairingCodes, {1, 'M', 'T', ':'});
+  Bytes unterminated = codes;
+  std::fill(unterminated.begin() + 259, unterminated.begin() + 286, '1');
+  for (const Case &c : {Case{frame(MatterIntercomFrameTypeBackendReady), true}, Case{codes, true},
+                        Case{unterminated, false}, Case{Bytes(537, 0), false},
+                        Case{frame(MatterIntercomFrameTypeInitialization), false},
+                        Case{frame(MatterIntercomFrameTypeCommission), false},
+                        Case{frame(MatterIntercomFrameTypeSwitchState, {3}), false},
+                        Case{frame(MatterIntercomFrameTypeCommissionStatus, {4}), false},
+                        Case{frame(MatterIntercomFrameTypeFabricCountUpdate, {5}), true}}) {
+    EXPECT_EQ(host_matter::decode(c.payload).has_value(), c.decodes) << int(c.payload.empty() ? 0 : c.payload[0]);
+  }
 }
 
 }  // namespace
