@@ -725,3 +725,57 @@ TEST(MatterHostClient, RefusesFramesOutsideTheProtocol) {
 }
 
 }  // namespace
+
+namespace {
+
+// General Diagnostics through the dispatcher: TimeSnapshot answers the
+// node's uptime, TestEventTrigger is refused without a test-event key, an
+// unknown command is 0x81, and a cluster not routed is 0xC3.
+TEST_F(MatterService, GeneralDiagnosticsCommandsAreDispatched) {
+  auto out = run([&] {
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    world_matter::Controller controller;
+    ASSERT_EQ(controller.pase(kPasscode), CHIP_NO_ERROR) << controller.error();
+    namespace GD = chip::app::Clusters::GeneralDiagnostics;
+    const uint64_t before = vuno_get_tick();
+    const auto snapshot = controller.invoke(0, GD::Id, GD::Commands::TimeSnapshot::Id);
+    ASSERT_TRUE(snapshot.has_response);
+    EXPECT_EQ(snapshot.response_command, GD::Commands::TimeSnapshotResponse::Id);
+    GD::Commands::TimeSnapshotResponse::Type response;
+    chip::TLV::TLVReader reader;
+    reader.Init(snapshot.response.data(), snapshot.response.size());
+    ASSERT_EQ(reader.Next(), CHIP_NO_ERROR);
+    ASSERT_EQ(response.Decode(reader), CHIP_NO_ERROR);
+    EXPECT_GE(response.systemTimeMs, before);
+    EXPECT_LE(response.systemTimeMs, vuno_get_tick());
+    EXPECT_TRUE(response.posixTimeMs.IsNull());
+
+    Bytes trigger(64);
+    chip::TLV::TLVWriter writer;
+    writer.Init(trigger.data(), trigger.size());
+    GD::Commands::TestEventTrigger::Type fields;
+    const Bytes key(16, 0);
+    fields.enableKey = chip::ByteSpan(key.data(), key.size());
+    fields.eventTrigger = 1;
+    ASSERT_EQ(fields.Encode(writer, chip::TLV::AnonymousTag()), CHIP_NO_ERROR);
+    ASSERT_EQ(writer.Finalize(), CHIP_NO_ERROR);
+    trigger.resize(writer.GetLengthWritten());
+    struct Case {
+      chip::ClusterId cluster;
+      chip::CommandId command;
+      Bytes fields;
+      Status status;
+    };
+    for (const Case &c : {Case{GD::Id, GD::Commands::TestEventTrigger::Id, trigger, Status::ConstraintError},
+                          Case{GD::Id, GD::Commands::TestEventTrigger::Id, world_matter::Controller::empty_fields(),
+                               Status::InvalidCommand},
+                          Case{GD::Id, 0x05, world_matter::Controller::empty_fields(), Status::UnsupportedCommand},
+                          Case{0x0008, 0x00, world_matter::Controller::empty_fields(), Status::UnsupportedCluster}}) {
+      EXPECT_EQ(controller.invoke(c.cluster == 0x0008 ? 1 : 0, c.cluster, c.command, c.fields).status, c.status)
+          << std::hex << c.cluster << "/" << c.command;
+    }
+  });
+  expect_running(out);
+}
+
+}  // namespace

@@ -201,6 +201,40 @@ CHIP_ERROR NOCResponse::Type::Decode(TLV::TLVReader &r) {
 }  // namespace Commands
 }  // namespace OperationalCredentials
 
+namespace GeneralDiagnostics {
+namespace Commands {
+
+CHIP_ERROR TestEventTrigger::Type::Encode(TLV::TLVWriter &w, TLV::Tag tag) const {
+  return EncodeStruct(w, tag, [&] {
+    ReturnErrorOnFailure(DataModel::Encode(w, ContextTag(0), enableKey));
+    return DataModel::Encode(w, ContextTag(1), eventTrigger);
+  });
+}
+CHIP_ERROR TestEventTrigger::Type::Decode(TLV::TLVReader &r) {
+  return DecodeStruct(r, Bits(0, 1), [&](uint8_t t) {
+    if (t == 0) return DataModel::Decode(r, enableKey);
+    if (t == 1) return DataModel::Decode(r, eventTrigger);
+    return CHIP_NO_ERROR;
+  });
+}
+
+CHIP_ERROR TimeSnapshotResponse::Type::Encode(TLV::TLVWriter &w, TLV::Tag tag) const {
+  return EncodeStruct(w, tag, [&] {
+    ReturnErrorOnFailure(DataModel::Encode(w, ContextTag(0), systemTimeMs));
+    return DataModel::Encode(w, ContextTag(1), posixTimeMs);
+  });
+}
+CHIP_ERROR TimeSnapshotResponse::Type::Decode(TLV::TLVReader &r) {
+  return DecodeStruct(r, Bits(0, 1), [&](uint8_t t) {
+    if (t == 0) return DataModel::Decode(r, systemTimeMs);
+    if (t == 1) return DataModel::Decode(r, posixTimeMs);
+    return CHIP_NO_ERROR;
+  });
+}
+
+}  // namespace Commands
+}  // namespace GeneralDiagnostics
+
 }  // namespace Clusters
 }  // namespace app
 }  // namespace chip

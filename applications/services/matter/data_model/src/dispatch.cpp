@@ -118,6 +118,20 @@ void DispatchServerCommand(CommandHandler *h, const ConcreteCommandPath &path, T
 }
 }  // namespace OperationalCredentialsDispatch
 
+namespace GeneralDiagnosticsDispatch {
+using namespace Clusters::GeneralDiagnostics::Commands;
+void DispatchServerCommand(CommandHandler *h, const ConcreteCommandPath &path, TLV::TLVReader &reader) {
+  switch (path.mCommandId) {
+    case TestEventTrigger::Id:
+      return Run(h, path, reader, emberAfGeneralDiagnosticsClusterTestEventTriggerCallback);
+    case TimeSnapshot::Id:
+      return Run(h, path, reader, emberAfGeneralDiagnosticsClusterTimeSnapshotCallback);
+    default:
+      return UnknownCommand(h, path);
+  }
+}
+}  // namespace GeneralDiagnosticsDispatch
+
 }  // namespace
 
 void DispatchSingleClusterCommand(const ConcreteCommandPath &path, TLV::TLVReader &reader, CommandHandler *handler) {
@@ -128,6 +142,8 @@ void DispatchSingleClusterCommand(const ConcreteCommandPath &path, TLV::TLVReade
       return GroupsDispatch::DispatchServerCommand(handler, path, reader);
     case Clusters::OnOff::Id:
       return OnOffDispatch::DispatchServerCommand(handler, path, reader);
+    case Clusters::GeneralDiagnostics::Id:
+      return GeneralDiagnosticsDispatch::DispatchServerCommand(handler, path, reader);
     case Clusters::OperationalCredentials::Id:
       return OperationalCredentialsDispatch::DispatchServerCommand(handler, path, reader);
     default:

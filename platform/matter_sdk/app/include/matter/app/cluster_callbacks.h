@@ -45,6 +45,9 @@ MATTER_COMMAND_CALLBACK(emberAfOperationalCredentialsClusterRemoveFabricCallback
 MATTER_COMMAND_CALLBACK(emberAfOperationalCredentialsClusterAddTrustedRootCertificateCallback, OperationalCredentials,
                         AddTrustedRootCertificate);
 
+MATTER_COMMAND_CALLBACK(emberAfGeneralDiagnosticsClusterTestEventTriggerCallback, GeneralDiagnostics, TestEventTrigger);
+MATTER_COMMAND_CALLBACK(emberAfGeneralDiagnosticsClusterTimeSnapshotCallback, GeneralDiagnostics, TimeSnapshot);
+
 // The cluster servers' own init, attribute-changed and shutdown functions
 // that the generated cluster rows name.
 void emberAfIdentifyClusterServerInitCallback(chip::EndpointId endpoint);

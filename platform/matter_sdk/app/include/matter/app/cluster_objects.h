@@ -340,6 +340,30 @@ using DecodableType = Type;
 }  // namespace Commands
 }  // namespace OperationalCredentials
 
+namespace GeneralDiagnostics {
+namespace Commands {
+namespace TestEventTrigger {
+struct Type {
+  MATTER_FIELDS_TYPE(Id);
+  ByteSpan enableKey;
+  uint64_t eventTrigger = 0;
+};
+using DecodableType = Type;
+}  // namespace TestEventTrigger
+namespace TimeSnapshot {
+using Type = EmptyCommand<GeneralDiagnostics::Id, Id>;
+using DecodableType = Type;
+}  // namespace TimeSnapshot
+namespace TimeSnapshotResponse {
+struct Type {
+  MATTER_FIELDS_TYPE(Id);
+  uint64_t systemTimeMs = 0;
+  DataModel::Nullable<uint64_t> posixTimeMs;
+};
+}  // namespace TimeSnapshotResponse
+}  // namespace Commands
+}  // namespace GeneralDiagnostics
+
 #undef MATTER_FIELDS_TYPE
 
 }  // namespace Clusters
