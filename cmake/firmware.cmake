@@ -12,6 +12,17 @@ function(fw_target_clean_flags target)
     -ffunction-sections -fdata-sections
     -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=0
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>)
+  fw_fuzz_instrument(${target})
+endfunction()
+
+# fw_fuzz_instrument(target...): libFuzzer's coverage for the targets'
+# code in the fuzzing build (FW_FUZZ); nothing otherwise.
+function(fw_fuzz_instrument)
+  if(FW_FUZZ)
+    foreach(target IN LISTS ARGN)
+      target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    endforeach()
+  endif()
 endfunction()
 
 # Common body of the library helpers below.

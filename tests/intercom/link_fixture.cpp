@@ -154,6 +154,12 @@ const Engine &engine() { return state->host->engine(); }
 const std::vector<std::pair<Time, Event>> &events() { return state->host->events; }
 vchip::siwx917::Chip &chip() { return state->chip->chip(); }
 const world::LightRecorder &light() { return *state->light; }
+const std::string &log() { return state->outcome.log; }
+void forget_history() {
+  state->outcome.log.clear();
+  state->host->events.clear();
+  state->light->forget_history();
+}
 void set_cts(bool asserted) { state->chip->chip().uart_line(Chip::kUsart0).set_cts(asserted); }
 
 bool device_rts() { return state->chip->chip().uart_line(Chip::kUsart0).rts(); }

@@ -60,6 +60,12 @@ const std::vector<std::pair<host_intercom::Time, host_intercom::Event>> &events(
 vchip::siwx917::Chip &chip();
 const world::LightRecorder &light();
 
+// Inside a run: the firmware's log so far, and forgetting what the run has
+// recorded (the log, the host's events, all but the light in effect), so
+// that a long run (a fuzz target's) keeps its memory bounded.
+const std::string &log();
+void forget_history();
+
 // Inside a run, with no host attached: drives the device's CTS input.
 void set_cts(bool asserted);
 

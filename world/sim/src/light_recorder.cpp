@@ -42,6 +42,11 @@ LightSample LightRecorder::at(uint64_t at_ns) const {
   return now;
 }
 
+void LightRecorder::forget_history() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (samples_.size() > 1) samples_.erase(samples_.begin(), samples_.end() - 1);
+}
+
 std::vector<LightSample> LightRecorder::settled(uint64_t min_ns) const { return world::settled(samples(), min_ns); }
 
 std::vector<LightSample> settled(const std::vector<LightSample> &samples, uint64_t min_ns) {

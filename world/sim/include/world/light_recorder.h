@@ -44,6 +44,9 @@ class LightRecorder {
   // The changes whose light lasted at least `min_ns` (the last one always
   // counts), with repeats of the same light merged into the first.
   std::vector<LightSample> settled(uint64_t min_ns) const;
+  // Forgets every change but the last (the light in effect), so that a long
+  // run keeps its memory bounded. Thread-safe.
+  void forget_history();
 
  private:
   void record(const BoardControl::Rgb &rgb);

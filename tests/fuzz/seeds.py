@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora under corpus/ from the byte images that the unit
+tests use (tests/intercom, tests/device_services), so that coverage starts
+at the real paths. Run it again after changing an image; libFuzzer finds the
+rest. Every file is one input."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def crc16(data):
+    crc = 0
+    for b in data:
+        t = (b ^ (crc >> 8)) & 0xFFFF
+        crc = ((crc << 8) ^ t ^ (t << 1) ^ (t << 2)) & 0xFFFF
+    return crc
+
+
+def frame(channel, payload, size=None, check=None, fill=0):
+    """A 1024-byte host-link frame; `size` and `check` may lie."""
+    size = len(payload) if size is None else size
+    head = bytes([channel]) + struct.pack('<H', size) + payload
+    body = head + bytes([fill]) * (1022 - len(head))
+    covered = min(size, 1019)
+    return body + struct.pack('<H', crc16(body[:3 + covered]) if check is None else check)
+
+
+def record(channel, payload):
+    """One host frame of the frame-stream targets: channel, u16 length, payload."""
+    return bytes([channel]) + struct.pack('<H', len(payload)) + payload
+
+
+def lights(preset, r, g, b):
+    return bytes([0, preset, b, g, r, 255])
+
+
+def write(target, name, data):
+    folder = os.path.join(HERE, 'corpus', target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), 'wb') as f:
+        f.write(data)
+
+
+# The frame check: valid frames of every kind, the size limits, a bad check.
+write('intercom_frame', 'heartbeat', frame(11, bytes([1, 0])))
+write('intercom_frame', 'channel_ready_7', frame(11, bytes([0, 7])))
+write('intercom_frame', 'empty_on_3', frame(3, b''))
+write('intercom_frame', 'abc_on_1', frame(1, b'abc'))
+write('intercom_frame', 'full_on_9', frame(9, bytes([0xA5]) * 1019))
+write('intercom_frame', 'size_1020', frame(3, b'', size=1020, fill=0x3C))
+write('intercom_frame', 'bad_check_on_3', frame(3, bytes([0xDE, 0xAD, 0xBE, 0xEF]), check=0))
+write('intercom_frame', 'bad_check_on_6', frame(6, bytes([0xDE, 0xAD, 0xBE, 0xEF]), check=0))
+write('intercom_frame', 'meta_size_3', frame(11, bytes([1, 0, 0])))
+write('intercom_frame', 'meta_type_2', frame(11, bytes([2, 0])))
+write('intercom_frame', 'ready_for_11', frame(11, bytes([0, 11])))
+write('intercom_frame', 'channel_12', frame(12, bytes([0, 1])))
+write('intercom_frame', 'channel_255', frame(255, bytes([7])))
+write('intercom_frame', 'two_frames', frame(3, bytes([9, 8, 7])) + frame(10, bytes([1, 2])))
+
+# The link end to end: the same frames as records.
+for name, ch, payload in [
+    ('heartbeat', 11, bytes([1, 0])), ('channel_ready_7', 11, bytes([0, 7])), ('empty_on_3', 3, b''),
+    ('meta_size_3', 11, bytes([1, 0, 0])), ('meta_empty', 11, b''), ('meta_type_2', 11, bytes([2, 0])),
+    ('ready_for_11', 11, bytes([0, 11])), ('channel_12', 12, bytes([0, 1])), ('channel_255', 255, bytes([7])),
+    ('sl_info_9', 9, bytes([1])), ('debug_10', 10, bytes([1])), ('input_0', 0, bytes([0x5A])),
+]:
+    write('intercom_link', name, record(ch, payload))
+write('intercom_link', 'burst', b''.join(record(ch, bytes([ch])) for ch in (0, 9, 10, 11, 12)))
+
+# Channel 3: the commands of the status-lights tests and the refused frames.
+for name, payload in [
+    ('blink_red', lights(4, 255, 0, 0)), ('static_red', lights(1, 255, 0, 0)), ('fade', lights(2, 200, 100, 255)),
+    ('rainbow', lights(3, 1, 2, 3)), ('off', lights(0, 255, 255, 255)), ('brightness_50', bytes([1, 50, 0, 0, 0, 0])),
+    ('empty', b''), ('five_bytes', bytes([0, 1, 0, 0, 255])), ('seven_bytes', bytes([0, 1, 0, 0, 255, 255, 0])),
+    ('id_two', bytes([2, 1, 0, 0, 255, 255])), ('id_ff', bytes([0xFF, 1, 0, 0, 255, 255])),
+    ('preset_five', bytes([0, 5, 0, 0, 255, 255])), ('brightness_101', bytes([1, 101, 0, 0, 0, 0])),
+]:
+    write('status_lights', name, record(3, payload))
+write('status_lights', 'brightness_then_colour',
+      record(3, bytes([1, 34, 0, 0, 0, 0])) + record(3, lights(1, 0, 76, 228)))

@@ -1,0 +1,89 @@
+#include "fuzz_device.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "FreeRTOS.h"
+#include "task.h"
+#include "vcore.h"
+#include "vuno/heap.h"
+#include "vuno_hal/serial_control.h"
+
+extern "C" int LLVMFuzzerRunDriver(int *argc, char ***argv, int (*callback)(const uint8_t *data, size_t size));
+
+namespace fuzz_device {
+namespace {
+
+const Target *target = nullptr;
+Intercom *intercom = nullptr;
+size_t heap_before = 0;
+int driver_argc = 0;
+char **driver_argv = nullptr;
+
+// The firmware's log is kept only from the current input on.
+void print_log_tail() {
+  const std::string &log = link_test::log();
+  constexpr size_t kTail = 4000;
+  fprintf(stderr, "--- firmware log of the input%s:\n%s\n---\n", log.size() > kTail ? " (tail)" : "",
+          log.size() > kTail ? log.c_str() + log.size() - kTail : log.c_str());
+}
+
+int one_input(const uint8_t *data, size_t size) {
+  link_test::forget_history();
+  target->one_input(data, size);
+  if (intercom != nullptr && link_test::status(intercom) != IntercomStatusOk) {
+    fault("the host link left Ok (status " + std::to_string(link_test::status(intercom)) + ")");
+  }
+  if (target->check_heap && link_test::heap_free() != heap_before) {
+    fault("firmware heap not back: " + std::to_string(heap_before) + " free before, " +
+          std::to_string(link_test::heap_free()) + " after");
+  }
+  return 0;
+}
+
+void body() {
+  // libFuzzer's own work between inputs reaches no simulation point; a
+  // firmware loop that never ends is libFuzzer's time-out instead.
+  vcore_set_livelock_timeout_ms(0);
+  // The log still reaches the run's capture, but not the debug console:
+  // its polled output byte by byte would take most of the host's time.
+  vuno_hal_serial_control_set_logging_config(VunoHalSerialIdMax, 115200);
+  if (target->link) {
+    intercom = link_test::start_link();
+    if (link_test::wait_until_settled(intercom) != IntercomStatusOk) fault("the host link did not come up");
+  }
+  if (target->setup) target->setup();
+  settle(10);
+  heap_before = link_test::heap_free();
+  LLVMFuzzerRunDriver(&driver_argc, &driver_argv, one_input);
+  fflush(nullptr);
+  _Exit(0);
+}
+
+}  // namespace
+
+int main(int argc, char **argv, const Target &t) {
+  target = &t;
+  driver_argc = argc;
+  driver_argv = argv;
+  link_test::HostOptions host;
+  host.attached = t.link;
+  const link_test::Outcome outcome = link_test::run(body, host);
+  // Only a halt comes back here: the body ends the process itself.
+  fprintf(stderr, "device halted: %s\n", outcome.result.halt_reason.c_str());
+  const std::string &log = outcome.log;
+  fprintf(stderr, "--- firmware log (tail):\n%s\n---\n", log.size() > 4000 ? log.c_str() + log.size() - 4000 : log.c_str());
+  abort();
+}
+
+Intercom *link() { return intercom; }
+
+void fault(const std::string &what) {
+  fprintf(stderr, "fault: %s\n", what.c_str());
+  print_log_tail();
+  abort();
+}
+
+void settle(uint32_t ms) { vTaskDelay(pdMS_TO_TICKS(ms)); }
+
+}  // namespace fuzz_device
