@@ -79,3 +79,36 @@ for name, payload in [
     write('status_lights', name, record(3, payload))
 write('status_lights', 'brightness_then_colour',
       record(3, bytes([1, 34, 0, 0, 0, 0])) + record(3, lights(1, 0, 76, 228)))
+
+# Channel 6: the key-backup commands of its tests (head: cmd, address,
+# data_size, then data) and the refused shapes.
+def backup(cmd, address=0, data=b'', data_size=None):
+    size = len(data) if data_size is None else data_size
+    return struct.pack('<III', cmd, address, size) + data
+
+
+for name, payload in [
+    ('read', backup(0)), ('write_16', backup(1, 0x100, bytes(range(16)))), ('nwp_init', backup(2)),
+    ('nwp_deinit', backup(3)), ('wipe', backup(4)), ('unknown_9', backup(9)), ('short', bytes([1, 0])),
+    ('write_short_head', struct.pack('<II', 1, 0)), ('write_size_lies', backup(1, 0, bytes(4), data_size=64)),
+    ('write_past_area', backup(1, 0x4FF0, bytes(32))), ('write_513', backup(1, 0, bytes(513))),
+    ('write_at_end', backup(1, 0x4E00, bytes(512))),
+]:
+    write('crypto_backup', name, record(6, payload))
+
+# The launcher's options (arguments split by NUL) from its option tests.
+for name, args in [
+    ('help', ['--help']), ('fast_run', ['--time', 'fast', '--run-for', '010', '--seed', '7']),
+    ('file_console', ['--console', 'file:/tmp/console.txt', '--trace', 't.bin']),
+    ('memory_flash', ['--flash', 'memory', '--no-control']), ('socket_host', ['--host', 'socket:/tmp/h.sock']),
+    ('no_host', ['--host', 'none', '--console', 'pty']), ('bad_seed', ['--seed', ' -1']),
+    ('missing_value', ['--run-for']), ('unknown', ['--fly']),
+]:
+    write('launcher_options', name, '\0'.join(args).encode())
+
+# Board-control lines from the world's tests and the launcher's help.
+for name, text in [
+    ('press_ok', 'press ok\nrelease ok\n'), ('switch', 'switch yaro\nswitch settings\n'),
+    ('knob', 'knob 3\nknob -2\n'), ('light_help', 'light\nhelp\n'), ('bad', 'press\nknob x\nswitch up\n'),
+]:
+    write('board_control', name, text.encode())

@@ -54,4 +54,29 @@ TEST(BoardControl, CommandsDriveTheBoardAndTheLightIsReported) {
   EXPECT_EQ(answers[6], "ok");
 }
 
+// An unknown line is answered on one line, its bytes outside printable
+// ASCII (and the backslash that marks them) shown as \xNN: a line break or
+// an escape sequence typed or pasted at the console never reaches the
+// person's terminal as such.
+TEST(BoardControl, AnUnknownLineIsEchoedOnOneLineWithoutControlBytes) {
+  struct Case {
+    std::string line, answer;
+  };
+  static const Case cases[] = {
+      {"help\xFF\rch", "unknown command: help\\xFF\\x0Dch"},
+      {"knob x\r\nlight", "unknown command: knob x\\x0D\\x0Alight"},
+      {"press \033[2J", "unknown command: press \\x1B[2J"},
+      {"a\\b", "unknown command: a\\x5Cb"},
+      {std::string("x\0y", 3), "unknown command: x\\x00y"},
+  };
+  static std::string answers[std::size(cases)];
+  auto out = hal_test::run([] {
+    board = std::make_unique<world::BoardControl>(hal_test::chip());
+    for (size_t i = 0; i < std::size(cases); ++i) answers[i] = board->command(cases[i].line);
+  });
+  board.reset();
+  EXPECT_FALSE(out.result.halted) << out.result.halt_reason;
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(answers[i], cases[i].answer) << i;
+}
+
 }  // namespace

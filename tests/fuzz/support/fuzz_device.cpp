@@ -66,9 +66,14 @@ int main(int argc, char **argv, const Target &t) {
   target = &t;
   driver_argc = argc;
   driver_argv = argv;
-  link_test::HostOptions host;
-  host.attached = t.link;
-  const link_test::Outcome outcome = link_test::run(body, host);
+  link_test::Outcome outcome;
+  if (t.run) {
+    outcome = t.run(body);
+  } else {
+    link_test::HostOptions host;
+    host.attached = t.link;
+    outcome = link_test::run(body, host);
+  }
   // Only a halt comes back here: the body ends the process itself.
   fprintf(stderr, "device halted: %s\n", outcome.result.halt_reason.c_str());
   const std::string &log = outcome.log;

@@ -38,6 +38,11 @@ struct Target {
   std::function<void(const uint8_t *data, size_t size)> one_input;
   // Whether each input must leave the firmware heap as it found it.
   bool check_heap = true;
+  // Runs the device with `body` as its test task and returns how it
+  // halted (only a halt returns); default: link_test::run with the host
+  // attached as `link` says. Targets on another fixture (the services')
+  // run it here.
+  std::function<link_test::Outcome(const std::function<void()> &body)> run;
 };
 
 // Boots the device and runs libFuzzer with the command line; returns only

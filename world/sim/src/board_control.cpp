@@ -9,6 +9,24 @@
 namespace world {
 namespace {
 
+// The line as the answer shows it: printable ASCII as it is, every other
+// byte as \xNN, so that an answer stays one line and sends the person's
+// terminal no control sequence of the typist's.
+std::string printable(const std::string &line) {
+  std::string out;
+  for (const char c : line) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      out.push_back(c);
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    }
+  }
+  return out;
+}
+
 bool parse_button(const std::string &word, BoardControl::Button *button) {
   if (word == "ok") *button = BoardControl::Button::Ok;
   else if (word == "back") *button = BoardControl::Button::Back;
@@ -109,7 +127,7 @@ std::string BoardControl::command(const std::string &line) {
   if (verb == "help" || verb.empty()) {
     return "commands: press|release ok|back|start; switch yaro|status|off|apps|settings; knob N; light";
   }
-  return "unknown command: " + line;
+  return "unknown command: " + printable(line);
 }
 
 std::string light_mark(const BoardControl::Rgb &rgb) {
