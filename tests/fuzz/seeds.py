@@ -112,3 +112,18 @@ for name, text in [
     ('knob', 'knob 3\nknob -2\n'), ('light_help', 'light\nhelp\n'), ('bad', 'press\nknob x\nswitch up\n'),
 ]:
     write('board_control', name, text.encode())
+
+# Channel 7: the TLS crypto requests of its tests (812 bytes: type, pad,
+# id, key id, pad, message, length) and frames of another size.
+def tls(kind, ident, key, message=b'', length=None):
+    length = len(message) if length is None else length
+    return struct.pack('<BBHB3x', kind, 0, ident, key) + message.ljust(800, b'\0') + struct.pack('<I', length)
+
+
+for name, payload in [
+    ('cert_intermediate', tls(0, 1, 0)), ('cert_device', tls(0, 2, 1)), ('cert_unknown_key', tls(0, 3, 2)),
+    ('sign_device', tls(1, 4, 1, b'hello')), ('sign_intermediate', tls(1, 5, 0, bytes(range(64)))),
+    ('sign_800', tls(1, 6, 1, bytes([7]) * 800)), ('sign_length_801', tls(1, 7, 1, b'x', length=801)),
+    ('sign_empty', tls(1, 8, 1)), ('type_2', tls(2, 9, 1)), ('short', bytes(811)), ('long', bytes(813)),
+]:
+    write('tls_crypto', name, record(7, payload))
