@@ -67,6 +67,10 @@ TEST(CliAnsiParser, TurnsBytesIntoKeyPresses) {
       {"a lone escape then silence", std::string("\033") + kSilence, {{0, CliKeyEsc}}},
       {"a half sequence then silence is dropped", std::string("\033[") + kSilence + "a", {{0, 'a'}}},
       {"a modifier sequence cut short", std::string("\033[1;5") + kSilence + "z", {{0, 'z'}}},
+      {"bytes of 0x80 and above are no special key (Left, End, the UTF-8 of an accented A)",
+       "\x81\x86\xc3\x81",
+       {{0, CliKeyUnrecognized}, {0, CliKeyUnrecognized}, {0, CliKeyUnrecognized}, {0, CliKeyUnrecognized}}},
+      {"nor after an escape", "\033\x83", {{CliModKeyAlt, CliKeyUnrecognized}}},
       {"silence in the initial state is nothing", std::string(kSilence) + "k", {{0, 'k'}}},
   };
   run_balanced([&] {

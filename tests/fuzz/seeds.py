@@ -127,3 +127,96 @@ for name, payload in [
     ('sign_empty', tls(1, 8, 1)), ('type_2', tls(2, 9, 1)), ('short', bytes(811)), ('long', bytes(813)),
 ]:
     write('tls_crypto', name, record(7, payload))
+
+# The command line's parsers: byte 0 picks the argument readers (two bits a
+# step: int, word, hex, rest), then the key strokes and argument text of
+# the escape-parser and argument tests (0x00: the 10 ms pause).
+for name, picks, text in [
+    ('cursor_keys', 0x00, b'\x1b[A\x1b[B\x1b[C\x1b[D'), ('home_end', 0x55, b'\x1b[H\x1b[F'),
+    ('ctrl_right', 0xAA, b'\x1b[1;5C'), ('alt_up', 0xFF, b'\x1b[1;3A'), ('meta_down', 0x1B, b'\x1b[1;9B'),
+    ('unknown_final', 0xE4, b'\x1b[Zq'), ('delete_key', 0x00, b'\x1b[3~'), ('esc_esc', 0x00, b'\x1b\x1b'),
+    ('half_then_pause', 0x00, b'\x1b[\x00a'), ('modifier_cut', 0x00, b'\x1b[1;5\x00z'), ('alt_x', 0x00, b'\x1bx'),
+    ('ints', 0x00, b'0x1F word -17  next  017 x 0b101 b 12abc rest 2147483647 -2147483648 09'),
+    ('int_refused', 0x00, b'2147483648 0x --5'), ('words', 0x55, b'alpha  beta\tgamma \r\n'),
+    ('hex_8', 0xAA, b'00112233 aabbccddeeff0011 zz'), ('rest', 0xC7, b'12 CN=device, O=Vuno  \r\n'),
+]:
+    write('cli_parsers', name, bytes([picks]) + text)
+
+# Channel 4: messages of the command-line tests (type in bits 7-6, length
+# in bits 5-0) as host frames.
+def cli(kind, data=b''):
+    return record(4, bytes([(kind << 6) | len(data)]) + data)
+
+
+def typed(text):
+    return b''.join(cli(2, text[i:i + 63]) for i in range(0, len(text), 63))
+
+
+for name, data in [
+    ('spawn_help', cli(0) + typed(b'help\r')), ('spawn_echo', cli(0) + typed(b'echo hello world\r')),
+    ('top_ctrl_c', cli(0) + typed(b'top 0\r') + typed(b'top 5\r\x03')), ('log_debug', cli(0) + typed(b'log debug\r\x03')),
+    ('free', cli(0) + typed(b'free\rfree_blocks\ruptime\r')), ('device_info', cli(0) + typed(b'device_info\r')),
+    ('edit_keys', cli(0) + typed(b'ech\t \x1b[D\x1b[C\x1b[1;5D\x1b[H\x1b[F\x7f\x08\x17o x\r\x1b[A\x1b[B\r')),
+    ('history', cli(0) + typed(b'uptime\r\x1b[A\r\x1b[A\x1b[A\x1b[B\r')), ('ctrl_l_d', cli(0) + typed(b'\x0c\x04')),
+    ('unknown_command', cli(0) + typed(b'fly away\r?\r')), ('exit_spawn', cli(0) + typed(b'exit\r') + cli(0)),
+    ('second_spawn', cli(0) + cli(0) + typed(b'help\r')), ('disconnect', cli(0) + cli(1) + typed(b'help\r')),
+    ('data_without_shell', typed(b'help\r')), ('type_3', record(4, bytes([0xC0]))),
+    ('length_lies', record(4, bytes([0x85, ord('a')]))), ('empty', record(4, b'')),
+    ('long_paste', cli(0) + typed(b'echo ' + b'x' * 300 + b'\r')),
+]:
+    write('cli_shell', name, data)
+
+# Matter TLV: the element encodings of the TLV tests.
+for i, hexa in enumerate([
+    '00ef', '01d4fe', '02ffffff7f', '0300000000ffffffff', '042a', '05409c', '070000000000010000', '08', '09',
+    '0a33338f41', '0b6666666666e63140', '0c0648656c6c6f21', '10050001020304', '14', '1518', '15240101',
+    '152c0004726f6f6d2c01076b69746368656e18', '152c0004726f6f6d2c01076b69746368656e1804ff', '1536001818',
+    '172403013604000114', '24012a', '4401002a', '64a08601002a', 'c4f1ffedde01002a', 'e4f1ffeddeedfe55aa2a',
+    '0c0548656c', '05ff', '19', '1818',
+]):
+    write('matter_tlv', 'element_%02d' % i, bytes.fromhex(hexa))
+
+# Onboarding codes: the published ones and the refused texts.
+for name, text in [
+    ('qr_on_network', 'MT:Y.K90AFN00KA0648G00'), ('qr_ble', 'MT:Y.K9042C00KA0648G00'), ('manual', '34970112332'),
+    ('manual_custom', '749701123365521327685'), ('manual_bad_check', '34970112333'), ('qr_no_prefix', 'Y.K90AFN00KA0648G00'),
+    ('qr_truncated', 'MT:Y.K90AFN00KA0648G'), ('qr_empty', 'MT:'), ('twelve_digits', '349701123320'),
+]:
+    write('matter_onboarding', name, text.encode())
+
+# The NVM3 region at boot: records of kind (0 write, 1 AND, 2 erase 16 x n),
+# 16-bit offset and length over a valid store; from the power-cut tests'
+# shapes: a page header, an object header, a half-programmed record, an
+# erase cut short, a whole page gone.
+def patch(kind, offset, data=b'', length=None):
+    n = len(data) if length is None else length
+    return bytes([kind]) + struct.pack('<H', offset) + bytes([n]) + data
+
+
+for name, data in [
+    ('valid', b''), ('page_header', patch(0, 0, bytes(16))), ('object_header', patch(0, 16, bytes([0xFF, 0, 0x12, 0x34]))),
+    ('half_program', patch(1, 40, bytes([0x0F]) * 32)), ('erase_cut', patch(2, 4096, length=8)),
+    ('page_gone', patch(2, 0, length=255) + patch(2, 4080, length=1)), ('second_page', patch(0, 4096 + 16, b'\x00' * 8)),
+    ('tail_erased', patch(2, 8192 + 200, length=200)), ('last_page', patch(0, 36864, bytes(64))),
+]:
+    write('nvm3_boot', name, data)
+
+# Channels without a receiver: the shapes of the link tests on 9, 10, the
+# channels nothing opened, the meta channel and numbers past it.
+for name, records in [
+    ('sl_info_9', [(9, bytes([1]))]), ('full_on_9', [(9, bytes([0xA5]) * 1019)]), ('debug_10', [(10, b'\x01\x02')]),
+    ('unopened', [(ch, bytes([ch])) for ch in (0, 1, 2, 3, 4, 5, 8)]), ('meta', [(11, bytes([0, 9])), (11, bytes([1, 0]))]),
+    ('numbers_past', [(12, b''), (200, b'x'), (255, bytes(259))]), ('empty_on_9', [(9, b'')]),
+]:
+    write('services_channels', name, b''.join(record(ch, p) for ch, p in records))
+
+# The key area at boot, with the same patch records over a valid area
+# (slot headers of 28 bytes: magic, reserved, size, type, flags, id,
+# reserved, CRC-32): the damaged shapes of the key-store tests.
+for name, data in [
+    ('valid', b''), ('magic', patch(0, 0, b'OVAX')), ('size_lies', patch(0, 6, struct.pack('<H', 0xFFFF))),
+    ('crc', patch(1, 24, bytes(4))), ('data_bit', patch(1, 40, bytes([0xFE]))), ('header_erased', patch(2, 44, length=2)),
+    ('second_slot_size', patch(0, 44 + 6, struct.pack('<H', 997))), ('user_partition', patch(0, 0x4000, bytes(28))),
+    ('foreign_tail', patch(0, 0x3F00, b'\x00' * 8)), ('user_full', patch(0, 0x4FF0, b'\x4f\x56\x41\x54')),
+]:
+    write('key_store_boot', name, data)

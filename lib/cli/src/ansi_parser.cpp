@@ -18,6 +18,10 @@ CliAnsiParserResult done(CliKey key, CliModKey modifiers = CliModKeyNo) {
   return CliAnsiParserResult{true, {modifiers, key}};
 }
 
+// A byte from the terminal as a key: bytes of 0x80 and above would read as
+// the special keys (a UTF-8 byte 0x81 as Left), so they are no key.
+CliKey plain_key(CliKey key) { return key < CliKeySpecial ? key : static_cast<CliKey>(CliKeyUnrecognized); }
+
 bool is_letter(char byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
 
 CliKey final_letter_key(char byte) {
@@ -56,7 +60,7 @@ CliAnsiParserResult cli_ansi_parser_feed(CliAnsiParser *parser, char byte) {
         parser->state = CliAnsiParserStateEscape;
         return wait();
       }
-      return done(key);
+      return done(plain_key(key));
     case CliAnsiParserStateEscape:
       if (key == CliKeyEsc) {
         parser->state = CliAnsiParserStateInitial;
@@ -67,7 +71,7 @@ CliAnsiParserResult cli_ansi_parser_feed(CliAnsiParser *parser, char byte) {
         return wait();
       }
       parser->state = CliAnsiParserStateInitial;
-      return done(key, CliModKeyAlt);
+      return done(plain_key(key), CliModKeyAlt);
     case CliAnsiParserStateEscapeBrace:
       if (byte == '1') {
         parser->state = CliAnsiParserStateEscapeBraceOne;

@@ -10,6 +10,7 @@
 #include "crypto_backup.h"
 #include "frame_stream.h"
 #include "fuzz_device.h"
+#include "fuzz_services.h"
 #include "nwp_sim.h"
 #include "services_fixture.h"
 
@@ -71,16 +72,10 @@ int main(int argc, char **argv) {
   fuzz_device::Target target;
   target.setup = setup;
   target.one_input = one_input;
-  target.run = [](const std::function<void()> &body) {
-    known_area.resize(kNwpUserDataSize);
-    for (size_t i = 0; i < known_area.size(); ++i) known_area[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
-    services_test::Setup setup;
-    setup.prepare_flash = put_known_area;
-    const services_test::Outcome out = services_test::run(body, setup);
-    link_test::Outcome outcome;
-    outcome.result = out.result;
-    outcome.log = out.log;
-    return outcome;
-  };
+  known_area.resize(kNwpUserDataSize);
+  for (size_t i = 0; i < known_area.size(); ++i) known_area[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+  services_test::Setup setup;
+  setup.prepare_flash = put_known_area;
+  target.run = fuzz_device::on_services(setup);
   return fuzz_device::main(argc, argv, target);
 }

@@ -9,6 +9,7 @@
 
 #include "frame_stream.h"
 #include "fuzz_device.h"
+#include "fuzz_services.h"
 #include "services_fixture.h"
 #include "tls_crypto.h"
 #include "vuno_hal/crypto.h"
@@ -71,13 +72,6 @@ int main(int argc, char **argv) {
   fuzz_device::Target target;
   target.setup = setup;
   target.one_input = one_input;
-  target.run = [](const std::function<void()> &body) {
-    services_test::Setup setup;
-    const services_test::Outcome out = services_test::run(body, setup);
-    link_test::Outcome outcome;
-    outcome.result = out.result;
-    outcome.log = out.log;
-    return outcome;
-  };
+  target.run = fuzz_device::on_services();
   return fuzz_device::main(argc, argv, target);
 }

@@ -78,7 +78,8 @@ void cli_ansi_parser_free(CliAnsiParser *parser);
 // ESC [ 1 ; d <letter> the same with the modifiers (d - '0') with bit 0
 // cleared ("5" Ctrl, "3" Alt, "9" Meta); ESC x gives x with Alt; ESC ESC
 // gives Esc; any other final letter, or ESC [ 1 followed by anything but
-// ";", gives CliKeyUnrecognized.
+// ";", gives CliKeyUnrecognized. A byte of 0x80 or above (alone or after
+// ESC) also gives CliKeyUnrecognized: it would read as a special key.
 CliAnsiParserResult cli_ansi_parser_feed(CliAnsiParser *parser, char byte);
 // No byte followed for 10 ms: a pending lone ESC is the Esc key; any other
 // half-received sequence is dropped.
