@@ -220,3 +220,39 @@ for name, data in [
     ('foreign_tail', patch(0, 0x3F00, b'\x00' * 8)), ('user_full', patch(0, 0x4FF0, b'\x4f\x56\x41\x54')),
 ]:
     write('key_store_boot', name, data)
+
+# The provisioning tool's records (type, id, u16 length, data) in the
+# shapes the factory writes: AES keys, a key pair, certificates, the
+# Matter setup and device-information records, and the limits.
+def factory(kind, ident, data):
+    return bytes([kind, ident]) + struct.pack('<H', len(data)) + data
+
+
+for name, data in [
+    ('aes_keys', factory(2, 5, bytes(range(32))) + factory(2, 6, bytes(range(32, 64)))),
+    ('key_pair', factory(8, 17, bytes([7]) * 32) + factory(10, 17, b'\x04' + bytes([9]) * 64)),
+    ('certificates', factory(12, 3, bytes([0x30]) * 500) + factory(12, 16, bytes([0x30]) * 700)),
+    ('matter_setup', factory(14, 2, struct.pack('<I', 1000)) + factory(14, 3, struct.pack('<H', 3840))),
+    ('device_info', factory(15, 2, b'Vuno') + factory(15, 5, b'https://vuno.example/light')),
+    ('slot_996', factory(12, 22, bytes([0xAB]) * 996)), ('slot_997', factory(12, 22, bytes([0xAB]) * 997)),
+    ('duplicate', factory(2, 5, bytes(32)) + factory(2, 5, bytes([1]) * 32)), ('empty_record', factory(15, 9, b'')),
+]:
+    write('provisioning_image', name, data)
+
+# The Matter key-value store's records: byte 0 bit 0 the migration counter
+# (today's layout), then (slot or 255 for the key map, u16 length, bytes),
+# in the shapes of the store's tests: a key and its value in a slot, the
+# map of 255 16-bit hashes, the older layout's map of 33-byte names.
+def kvs(slot, data):
+    return bytes([slot]) + struct.pack('<H', len(data)) + data
+
+
+for name, data in [
+    ('empty_today', b'\x01'), ('empty_older', b'\x00'),
+    ('one_key', b'\x01' + kvs(0, b'f/1/nfirst') + kvs(255, struct.pack('<H', 0x1234) + bytes(508))),
+    ('map_short', b'\x01' + kvs(255, bytes(10))), ('map_long', b'\x01' + kvs(255, bytes([0xFF]) * 600)),
+    ('slot_without_map', b'\x01' + kvs(7, b'g/a/bvalue')),
+    ('older_layout', b'\x00' + kvs(255, b'f/1/n'.ljust(33, b'\0') * 3) + kvs(0, b'first') + kvs(1, b'second')),
+    ('last_slot', b'\x01' + kvs(254, b'x' * 40) + kvs(255, bytes(508) + struct.pack('<H', 0xBEEF))),
+]:
+    write('kvs_boot', name, data)

@@ -306,6 +306,34 @@ TEST(KeyValueStore, AShadowEntryIsSkippedAndCleanedUp) {
       });
 }
 
+// A key map record of another size than the map's 510 bytes (a damaged
+// flash, another layout) is discarded with an error line: the store starts
+// with an empty map and serves, and its next save writes a map of its own.
+class KeyMapOfAnotherSize : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(KeyMapOfAnotherSize, IsDiscarded) {
+  static size_t record_size;
+  record_size = GetParam();
+  auto out = matter_test::run([] {
+    ASSERT_EQ(SilabsConfig::Init(), CHIP_NO_ERROR);
+    const Bytes map(record_size, 0xFF);
+    ASSERT_EQ(SilabsConfig::WriteConfigValueBin(kMapKey, map.data(), map.size()), CHIP_NO_ERROR);
+    no_migrations();
+    matter_test::start_loop();
+    ASSERT_EQ(matter_test::start_storage(), 0u);
+    std::string value;
+    EXPECT_EQ(put("after", "boot"), CHIP_NO_ERROR);
+    EXPECT_EQ(get("after", &value), CHIP_NO_ERROR);
+    EXPECT_EQ(value, "boot");
+    EXPECT_EQ(record_of(kMapKey).size(), 510u);
+    on_loop([] { chip::DeviceLayer::SystemLayer().CancelTimer(KeyValueStoreManagerImpl::OnScheduledKeyMapSave, nullptr); });
+  });
+  expect_clean(out);
+  EXPECT_NE(out.log.find("Kvs key map record of " + std::to_string(GetParam()) + " bytes discarded"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, KeyMapOfAnotherSize, ::testing::Values(size_t{600}, size_t{10}));
+
 // The clean-up checks and clears each entry under the stack lock: while
 // another thread holds the lock, a shadow entry stays, so a put of that
 // key meanwhile goes to another slot (and logs the shadow).

@@ -54,6 +54,21 @@ TEST(ProvisioningRecords, SlotsArePackedWithHeaderAndCrc) {
   EXPECT_EQ(Bytes(image.begin() + 66, image.end()), (Bytes{0xE8, 0x03, 0, 0}));
 }
 
+TEST(ProvisioningRecords, AnEmptyRecordIsAHeaderAlone) {
+  Bytes image;
+  std::string error;
+  ASSERT_TRUE(provisioning::encode_main_partition({{15, 9, {}}, {14, 2, Bytes{1}}}, &image, &error)) << error;
+  ASSERT_EQ(image.size(), 28u + 28u + 1u);
+  VunoHalCryptoKeySlotHeader header;
+  std::memcpy(&header, image.data(), sizeof header);
+  EXPECT_EQ(header.size, 0);
+  EXPECT_EQ(header.type, 15u);
+  EXPECT_EQ(header.id, 9u);
+  std::memcpy(&header, image.data() + 28, sizeof header);
+  EXPECT_EQ(header.magic_number, VUNO_HAL_CRYPTO_SLOT_MAGIC);
+  EXPECT_EQ(header.size, 1);
+}
+
 TEST(ProvisioningRecords, RecordsThatDoNotFitAreRefused) {
   Bytes image;
   std::string error;

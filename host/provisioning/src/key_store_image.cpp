@@ -1,5 +1,6 @@
 #include "provisioning/key_store_image.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "chip_flash.h"
@@ -35,7 +36,7 @@ bool encode_main_partition(const std::vector<FactoryRecord> &records, std::vecto
     header.id = record.id;
     header.reserved1 = 0xFFFFFFFFu;
     uint8_t block[VUNO_HAL_CRYPTO_KEY_DATA_SIZE] = {};
-    std::memcpy(block, record.data.data(), record.data.size());
+    std::copy(record.data.begin(), record.data.end(), block);  // an empty record has no data pointer
     header.crc32 = crc32_calc_buffer(crc32_calc_buffer(0, &header, kCrcCoveredHeader), block, sizeof block);
     const auto *header_bytes = reinterpret_cast<const uint8_t *>(&header);
     out->insert(out->end(), header_bytes, header_bytes + sizeof header);

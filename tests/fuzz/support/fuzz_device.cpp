@@ -22,6 +22,7 @@ char **driver_argv = nullptr;
 
 // The firmware's log is kept only from the current input on.
 void print_log_tail() {
+  if (!target->link_fixture) return;
   const std::string &log = link_test::log();
   constexpr size_t kTail = 4000;
   fprintf(stderr, "--- firmware log of the input%s:\n%s\n---\n", log.size() > kTail ? " (tail)" : "",
@@ -29,7 +30,7 @@ void print_log_tail() {
 }
 
 int one_input(const uint8_t *data, size_t size) {
-  link_test::forget_history();
+  if (target->link_fixture) link_test::forget_history();
   target->one_input(data, size);
   if (intercom != nullptr && link_test::status(intercom) != IntercomStatusOk) {
     fault("the host link left Ok (status " + std::to_string(link_test::status(intercom)) + ")");
@@ -55,6 +56,13 @@ void body() {
   if (target->setup) target->setup();
   settle(10);
   heap_before = link_test::heap_free();
+  // libFuzzer ends a timed run with exit(): the handler registered last
+  // runs first and ends the process before the destructors of firmware
+  // objects that still run on the device (the Matter stack's).
+  std::atexit([] {
+    fflush(nullptr);
+    _Exit(0);
+  });
   LLVMFuzzerRunDriver(&driver_argc, &driver_argv, one_input);
   fflush(nullptr);
   _Exit(0);

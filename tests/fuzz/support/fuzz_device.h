@@ -43,6 +43,10 @@ struct Target {
   // attached as `link` says. Targets on another fixture (the services')
   // run it here.
   std::function<link_test::Outcome(const std::function<void()> &body)> run;
+  // Whether the fixture is the link fixture's (or the services', which is
+  // built on it): its log is shown with a fault and forgotten before each
+  // input. Other fixtures keep their log to the run's end.
+  bool link_fixture = true;
 };
 
 // Boots the device and runs libFuzzer with the command line; returns only

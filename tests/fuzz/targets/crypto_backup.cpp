@@ -27,17 +27,8 @@ uint32_t last_reply_cmd() {
   return cmd;
 }
 
-// Puts the known bytes into the key area through the flash model, as the
-// factory would: erase its sectors, program them.
-void put_known_area(NorFlash &flash) {
-  const uint32_t sector = flash.geometry().sector_size;
-  for (uint32_t at = 0; at < kNwpUserDataSize; at += sector) {
-    if (flash.erase_sector(kNwpUserDataBase + at) != FlashStatus::Ok) fuzz_device::fault("cannot erase");
-  }
-  if (flash.program(kNwpUserDataBase, known_area.data(), kNwpUserDataSize) != FlashStatus::Ok) {
-    fuzz_device::fault("cannot program");
-  }
-}
+// Puts the known bytes into the key area through the flash model.
+void put_known_area(NorFlash &flash) { fuzz_device::put_key_area(flash, known_area); }
 
 void setup() {
   services_test::start_hook(crypto_backup_server_init, 1024);

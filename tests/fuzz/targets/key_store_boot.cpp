@@ -18,7 +18,6 @@
 #include "flash_patches.h"
 #include "fuzz_device.h"
 #include "fuzz_services.h"
-#include "nwp_sim.h"
 #include "services_fixture.h"
 #include "vuno_hal/crypto.h"
 #include "vuno_hal/crypto_storage.h"
@@ -36,17 +35,6 @@ Bytes pattern(size_t size, uint8_t seed) {
   Bytes bytes(size);
   for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 13);
   return bytes;
-}
-
-void put_area(const Bytes &area) {
-  NorFlash &flash = services_test::flash();
-  const uint32_t sector = flash.geometry().sector_size;
-  for (uint32_t at = 0; at < kNwpUserDataSize; at += sector) {
-    if (flash.erase_sector(kNwpUserDataBase + at) != FlashStatus::Ok) fuzz_device::fault("cannot erase");
-  }
-  if (flash.program(kNwpUserDataBase, area.data(), kNwpUserDataSize) != FlashStatus::Ok) {
-    fuzz_device::fault("cannot program");
-  }
 }
 
 void write_key(uint32_t type, uint32_t id, const Bytes &data, VunoHalCryptoPartition partition) {
@@ -111,7 +99,7 @@ void setup() {
 }
 
 void one_input(const uint8_t *data, size_t size) {
-  put_area(fuzz_device::patched(valid_area, data, size));
+  fuzz_device::put_key_area(services_test::flash(), fuzz_device::patched(valid_area, data, size));
   const auto partition = static_cast<VunoHalCryptoPartition>(round_number++ % VunoHalCryptoPartitionMax);
   Keys before[VunoHalCryptoPartitionMax];
   bool whole[VunoHalCryptoPartitionMax] = {};

@@ -55,11 +55,19 @@ CHIP_ERROR KeyValueStoreManagerImpl::Init() {
   Silabs::MigrationManager::GetMigrationInstance().applyMigrations();
 
   memset(mKvsKeyMap, 0, sizeof(mKvsKeyMap));
-  size_t read = 0;
-  const CHIP_ERROR err = SilabsConfig::ReadConfigValueBin(SilabsConfig::kConfigKey_KvsStringKeyMap,
-                                                          reinterpret_cast<uint8_t *>(mKvsKeyMap), sizeof(mKvsKeyMap),
-                                                          read);
-  if (err != CHIP_NO_ERROR && err != CHIP_DEVICE_ERROR_CONFIG_NOT_FOUND) return err;
+  // A map record of another size is none this store wrote (a damaged
+  // flash, another layout): it stays in flash until the next save, and
+  // the store starts with an empty map so that Matter still starts.
+  size_t recordSize = 0;
+  if (SilabsConfig::ConfigValueExists(SilabsConfig::kConfigKey_KvsStringKeyMap, recordSize) &&
+      recordSize != sizeof(mKvsKeyMap)) {
+    ChipLogError(DeviceLayer, "Kvs key map record of %u bytes discarded", static_cast<unsigned>(recordSize));
+  } else {
+    size_t read = 0;
+    const CHIP_ERROR err = SilabsConfig::ReadConfigValueBin(
+        SilabsConfig::kConfigKey_KvsStringKeyMap, reinterpret_cast<uint8_t *>(mKvsKeyMap), sizeof(mKvsKeyMap), read);
+    if (err != CHIP_NO_ERROR && err != CHIP_DEVICE_ERROR_CONFIG_NOT_FOUND) return err;
+  }
 
   // The clean-up takes the stack lock: it runs below the loop thread's
   // priority, so not before the stack start has made the lock (the start
