@@ -8,6 +8,7 @@
 // Faults, besides sanitizer reports: a string copy that fits its
 // terminator but fails, or one that has no room for it but succeeds; a
 // copy that does not read back as the original.
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -104,7 +105,13 @@ void read_one(TLVReader &reader, TLVWriter &writer, int depth, Walk &walk) {
     case kTLVType_FloatingPointNumber: {
       double v = 0;
       if (reader.Get(v) != CHIP_NO_ERROR) fault("a float was not read as double");
-      memcpy(&s.bits, &v, sizeof v);
+      // A NaN's payload is not kept: on the 32-bit host a double passed by
+      // value goes through the x87 unit, which quiets a signalling NaN.
+      if (std::isnan(v)) {
+        s.bits = 1;
+      } else {
+        memcpy(&s.bits, &v, sizeof v);
+      }
       put = writer.Put(tag, v);
       break;
     }
