@@ -6,9 +6,10 @@
 // argument readers.
 //
 // The registry is the global one less "crash", which stops the system on
-// purpose. After each input the host disconnects: the shell and any
-// command it runs ("top", "log") must end and give back their memory, and
-// a new shell must then answer with its prompt.
+// purpose; the network hook runs, as "netstat" waits for the stack. After
+// each input the host disconnects: the shell and any command it runs
+// ("top", "log", the tools' nested shells) must end and give back their
+// memory, and a new shell must then answer with its prompt.
 #include <cstring>
 #include <string>
 #include <variant>
@@ -21,6 +22,7 @@
 #include "frame_stream.h"
 #include "fuzz_device.h"
 #include "fuzz_services.h"
+#include "network.h"
 #include "task.h"
 #include "vuno/record.h"
 #include "vuno/thread.h"
@@ -81,6 +83,7 @@ void probe_shell() {
 }
 
 void setup() {
+  services_test::start_hook(network_on_system_start, 512);
   CliRegistry *registry = cli_registry_alloc();
   cli_registry_add_command(registry, "device_info", CliCommandFlagParallelSafe, cli_command_device_info, nullptr);
   for (size_t i = 0; i < TAVORIN_CLI_COMMANDS_COUNT; i++) {
