@@ -17,6 +17,7 @@
 #include "chip_flash.h"
 #include "matter/app/cluster_ids.h"
 #include "matter/app/cluster_objects.h"
+#include "matter/crypto/spake2p.h"
 #include "matter/server/server.h"
 #include "matter/setup_payload/setup_payload.h"
 #include "matter/tlv/tlv.h"
@@ -774,6 +775,70 @@ TEST_F(MatterService, GeneralDiagnosticsCommandsAreDispatched) {
       EXPECT_EQ(controller.invoke(c.cluster == 0x0008 ? 1 : 0, c.cluster, c.command, c.fields).status, c.status)
           << std::hex << c.cluster << "/" << c.command;
     }
+  });
+  expect_running(out);
+}
+
+}  // namespace
+
+namespace {
+
+Bytes open_window_fields(uint16_t timeout, const Bytes &verifier, const Bytes &salt) {
+  namespace AC = chip::app::Clusters::AdministratorCommissioning;
+  AC::Commands::OpenCommissioningWindow::Type fields;
+  fields.commissioningTimeout = timeout;
+  fields.PAKEPasscodeVerifier = chip::ByteSpan(verifier.data(), verifier.size());
+  fields.discriminator = 0x123;
+  fields.iterations = 1000;
+  fields.salt = chip::ByteSpan(salt.data(), salt.size());
+  Bytes out(256);
+  chip::TLV::TLVWriter writer;
+  writer.Init(out.data(), out.size());
+  (void)fields.Encode(writer, chip::TLV::AnonymousTag());
+  (void)writer.Finalize();
+  out.resize(writer.GetLengthWritten());
+  return out;
+}
+
+// An administrator opens a window for its own passcode: a second
+// commissioner's PASE runs with it; Busy while it is open; revoking closes
+// it; without a window, WindowNotOpen.
+TEST_F(MatterService, AnAdministratorOpensAndRevokesAWindowForItsOwnPasscode) {
+  auto out = run([&] {
+    namespace AC = chip::app::Clusters::AdministratorCommissioning;
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    world_matter::Controller admin(controller_options());
+    ASSERT_EQ(admin.commission(kPasscode), CHIP_NO_ERROR) << admin.error();
+    const auto revoke_none = admin.invoke(0, AC::Id, AC::Commands::RevokeCommissioning::Id);
+    EXPECT_EQ(revoke_none.status, Status::Failure);
+    EXPECT_EQ(revoke_none.cluster_status, static_cast<int>(AC::StatusCode::kWindowNotOpen));
+
+    constexpr uint32_t kOwnPasscode = 12345679;
+    const Bytes salt(16, 0x42);
+    chip::Crypto::Spake2pVerifier verifier;
+    ASSERT_EQ(verifier.Generate(1000, chip::ByteSpan(salt.data(), salt.size()), kOwnPasscode), CHIP_NO_ERROR);
+    Bytes serialized(97);
+    chip::MutableByteSpan span(serialized.data(), serialized.size());
+    ASSERT_EQ(verifier.Serialize(span), CHIP_NO_ERROR);
+
+    EXPECT_EQ(admin.invoke(0, AC::Id, AC::Commands::OpenCommissioningWindow::Id,
+                           open_window_fields(179, serialized, salt)).status,
+              Status::InvalidCommand);
+    const auto bad = admin.invoke(0, AC::Id, AC::Commands::OpenCommissioningWindow::Id,
+                                  open_window_fields(180, Bytes(96, 1), salt));
+    EXPECT_EQ(bad.cluster_status, static_cast<int>(AC::StatusCode::kPAKEParameterError));
+    EXPECT_EQ(admin.invoke(0, AC::Id, AC::Commands::OpenCommissioningWindow::Id,
+                           open_window_fields(180, serialized, salt)).status,
+              Status::Success);
+    const auto busy = admin.invoke(0, AC::Id, AC::Commands::OpenCommissioningWindow::Id,
+                                   open_window_fields(180, serialized, salt));
+    EXPECT_EQ(busy.cluster_status, static_cast<int>(AC::StatusCode::kBusy));
+
+    world_matter::Controller second;
+    EXPECT_NE(second.pase(kPasscode), CHIP_NO_ERROR);
+    EXPECT_EQ(second.pase(kOwnPasscode), CHIP_NO_ERROR) << second.error();
+    EXPECT_EQ(admin.invoke(0, AC::Id, AC::Commands::RevokeCommissioning::Id).status, Status::Success);
+    EXPECT_NE(second.pase(kOwnPasscode), CHIP_NO_ERROR);
   });
   expect_running(out);
 }

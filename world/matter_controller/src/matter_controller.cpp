@@ -258,6 +258,7 @@ InvokeResult Controller::invoke_on(Server::SessionHandle session, chip::Endpoint
       handler->AddStatus(path, Status::InvalidCommand);
     }
     result.status = handler->GetStatus();
+    if (handler->GetClusterStatus().HasValue()) result.cluster_status = handler->GetClusterStatus().Value();
     result.has_response = handler->HasResponse();
     result.response_command = handler->GetResponseCommandId();
     const ByteSpan data = handler->GetResponseData();

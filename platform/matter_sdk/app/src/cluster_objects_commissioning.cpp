@@ -235,6 +235,34 @@ CHIP_ERROR TimeSnapshotResponse::Type::Decode(TLV::TLVReader &r) {
 }  // namespace Commands
 }  // namespace GeneralDiagnostics
 
+namespace AdministratorCommissioning {
+namespace Commands {
+
+CHIP_ERROR OpenCommissioningWindow::Type::Encode(TLV::TLVWriter &w, TLV::Tag tag) const {
+  return EncodeStruct(w, tag, [&] {
+    ReturnErrorOnFailure(DataModel::Encode(w, ContextTag(0), commissioningTimeout));
+    ReturnErrorOnFailure(DataModel::Encode(w, ContextTag(1), PAKEPasscodeVerifier));
+    ReturnErrorOnFailure(DataModel::Encode(w, ContextTag(2), discriminator));
+    ReturnErrorOnFailure(DataModel::Encode(w, ContextTag(3), iterations));
+    return DataModel::Encode(w, ContextTag(4), salt);
+  });
+}
+CHIP_ERROR OpenCommissioningWindow::Type::Decode(TLV::TLVReader &r) {
+  return DecodeStruct(r, Bits(0, 1) | Bits(2, 3) | Bits(4), [&](uint8_t t) {
+    switch (t) {
+      case 0: return DataModel::Decode(r, commissioningTimeout);
+      case 1: return DataModel::Decode(r, PAKEPasscodeVerifier);
+      case 2: return DataModel::Decode(r, discriminator);
+      case 3: return DataModel::Decode(r, iterations);
+      case 4: return DataModel::Decode(r, salt);
+      default: return CHIP_NO_ERROR;
+    }
+  });
+}
+
+}  // namespace Commands
+}  // namespace AdministratorCommissioning
+
 }  // namespace Clusters
 }  // namespace app
 }  // namespace chip

@@ -48,6 +48,7 @@ struct ControllerOptions {
 // An invoke's answer: a status, or a response command with its fields.
 struct InvokeResult {
   chip::Protocols::InteractionModel::Status status = chip::Protocols::InteractionModel::Status::Failure;
+  int cluster_status = -1;  // a cluster-specific status, when one came
   bool has_response = false;
   chip::CommandId response_command = 0;
   Bytes response;  // the response's fields (TLV)

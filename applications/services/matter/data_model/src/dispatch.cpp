@@ -132,6 +132,20 @@ void DispatchServerCommand(CommandHandler *h, const ConcreteCommandPath &path, T
 }
 }  // namespace GeneralDiagnosticsDispatch
 
+namespace AdministratorCommissioningDispatch {
+using namespace Clusters::AdministratorCommissioning::Commands;
+void DispatchServerCommand(CommandHandler *h, const ConcreteCommandPath &path, TLV::TLVReader &reader) {
+  switch (path.mCommandId) {
+    case OpenCommissioningWindow::Id:
+      return Run(h, path, reader, emberAfAdministratorCommissioningClusterOpenCommissioningWindowCallback);
+    case RevokeCommissioning::Id:
+      return Run(h, path, reader, emberAfAdministratorCommissioningClusterRevokeCommissioningCallback);
+    default:
+      return UnknownCommand(h, path);
+  }
+}
+}  // namespace AdministratorCommissioningDispatch
+
 }  // namespace
 
 void DispatchSingleClusterCommand(const ConcreteCommandPath &path, TLV::TLVReader &reader, CommandHandler *handler) {
@@ -144,6 +158,8 @@ void DispatchSingleClusterCommand(const ConcreteCommandPath &path, TLV::TLVReade
       return OnOffDispatch::DispatchServerCommand(handler, path, reader);
     case Clusters::GeneralDiagnostics::Id:
       return GeneralDiagnosticsDispatch::DispatchServerCommand(handler, path, reader);
+    case Clusters::AdministratorCommissioning::Id:
+      return AdministratorCommissioningDispatch::DispatchServerCommand(handler, path, reader);
     case Clusters::OperationalCredentials::Id:
       return OperationalCredentialsDispatch::DispatchServerCommand(handler, path, reader);
     default:

@@ -48,6 +48,11 @@ MATTER_COMMAND_CALLBACK(emberAfOperationalCredentialsClusterAddTrustedRootCertif
 MATTER_COMMAND_CALLBACK(emberAfGeneralDiagnosticsClusterTestEventTriggerCallback, GeneralDiagnostics, TestEventTrigger);
 MATTER_COMMAND_CALLBACK(emberAfGeneralDiagnosticsClusterTimeSnapshotCallback, GeneralDiagnostics, TimeSnapshot);
 
+MATTER_COMMAND_CALLBACK(emberAfAdministratorCommissioningClusterOpenCommissioningWindowCallback,
+                        AdministratorCommissioning, OpenCommissioningWindow);
+MATTER_COMMAND_CALLBACK(emberAfAdministratorCommissioningClusterRevokeCommissioningCallback, AdministratorCommissioning,
+                        RevokeCommissioning);
+
 // The cluster servers' own init, attribute-changed and shutdown functions
 // that the generated cluster rows name.
 void emberAfIdentifyClusterServerInitCallback(chip::EndpointId endpoint);

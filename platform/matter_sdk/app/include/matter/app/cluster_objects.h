@@ -364,6 +364,27 @@ struct Type {
 }  // namespace Commands
 }  // namespace GeneralDiagnostics
 
+namespace AdministratorCommissioning {
+enum class StatusCode : uint8_t { kBusy = 2, kPAKEParameterError = 3, kWindowNotOpen = 4 };
+namespace Commands {
+namespace OpenCommissioningWindow {
+struct Type {
+  MATTER_FIELDS_TYPE(Id);
+  uint16_t commissioningTimeout = 0;
+  ByteSpan PAKEPasscodeVerifier;
+  uint16_t discriminator = 0;
+  uint32_t iterations = 0;
+  ByteSpan salt;
+};
+using DecodableType = Type;
+}  // namespace OpenCommissioningWindow
+namespace RevokeCommissioning {
+using Type = EmptyCommand<AdministratorCommissioning::Id, Id>;
+using DecodableType = Type;
+}  // namespace RevokeCommissioning
+}  // namespace Commands
+}  // namespace AdministratorCommissioning
+
 #undef MATTER_FIELDS_TYPE
 
 }  // namespace Clusters
