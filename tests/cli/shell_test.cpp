@@ -386,6 +386,28 @@ TEST(CliShell, ANotificationPrintsAboveTheEditedLine) {
   });
 }
 
+// A tool notifies right after it started its nested shell, before the
+// shell's thread has run: the notification waits and follows the prompt.
+TEST(CliShell, ANotificationSentBeforeTheLoopRunsFollowsThePrompt) {
+  run_balanced([] {
+    CliRegistry *registry = cli_registry_alloc();
+    const PipeSideBundle bundle = pipe_alloc(1024, 1);
+    CliShell *shell = cli_shell_alloc(cli_test::no_motd, nullptr, bundle.bobs_side, registry, nullptr);
+    cli_shell_set_prompt(shell, "tool");
+    cli_shell_start(shell);
+    EXPECT_TRUE(cli_shell_notification_print(shell, "started"));
+    std::string text(pipe_bytes_available(bundle.alices_side), '\0');
+    text.resize(pipe_receive(bundle.alices_side, text.data(), text.size()));
+    EXPECT_EQ(text.find("\r\ntool>: "), 0u) << text;
+    EXPECT_NE(text.find("\033[96m[tool]\033[0m started"), std::string::npos) << text;
+    pipe_free(bundle.alices_side);
+    cli_shell_join(shell);
+    cli_shell_free(shell);
+    pipe_free(bundle.bobs_side);
+    cli_registry_free(registry);
+  });
+}
+
 TEST(CliShell, ANotificationEndingInALineEndGivesALastEmptyPiece) {
   run_balanced([] {
     Terminal terminal(nullptr, nullptr);

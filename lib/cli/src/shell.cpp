@@ -178,6 +178,7 @@ int32_t shell_run(void *context) {
   CliShell *shell = static_cast<CliShell *>(context);
   if (pipe_state(shell->pipe) == PipeStateBroken) {
     // Nothing to serve; the side is still ours to free.
+    set_accepting(shell, false);
     if (shell->free_pipe_on_exit) pipe_free(shell->pipe);
     return 0;
   }
@@ -270,6 +271,9 @@ void cli_shell_free_pipe_on_exit(CliShell *shell) {
 
 void cli_shell_start(CliShell *shell) {
   vuno_check(shell != nullptr);
+  // Notifications sent before the shell's thread reaches its loop wait in
+  // the queue and are printed after the banner and the prompt.
+  set_accepting(shell, true);
   vuno_thread_start(shell->thread);
 }
 

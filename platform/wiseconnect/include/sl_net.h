@@ -16,6 +16,8 @@ extern "C" {
 typedef uint32_t sl_net_interface_t;
 #define SL_NET_WIFI_CLIENT_INTERFACE ((sl_net_interface_t)(1u << 3))
 #define SL_NET_WIFI_AP_INTERFACE ((sl_net_interface_t)(1u << 4))
+// The first instance of the Wi-Fi client kind.
+#define SL_NET_WIFI_CLIENT_1_INTERFACE (SL_NET_WIFI_CLIENT_INTERFACE | 0u)
 #define SL_NET_INTERFACE_TYPE(interface) ((interface) & ~3u)
 
 typedef uint32_t sl_net_profile_id_t;

@@ -129,9 +129,24 @@ typedef struct {
   uint8_t *network_type_filter;
 } sl_wifi_extended_scan_result_parameters_t;
 
-// The scan group's completion data: how many records the driver stored.
+// One record of a finished scan as the scan group's callback gets it
+// (46 bytes).
+typedef struct {
+  uint8_t rf_channel;
+  uint8_t security_mode;  // sl_wifi_security_t
+  uint8_t rssi_val;       // magnitude in dB
+  uint8_t network_type;   // 1: infrastructure
+  uint8_t ssid[34];       // NUL-padded
+  uint8_t bssid[6];
+  uint8_t reserved[2];
+} sl_wifi_scan_info_t;
+
+// The scan group's completion data: how many records the driver stored,
+// followed by those records (the callback's data length covers them).
 typedef struct {
   uint32_t scan_count;
+  uint32_t reserved;
+  sl_wifi_scan_info_t scan_info[];
 } sl_wifi_scan_result_t;
 
 // Reconnection behaviour of the station once an association is lost.

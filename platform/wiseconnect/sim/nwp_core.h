@@ -52,3 +52,9 @@ void nwp_random_bytes(uint8_t *out, size_t length);
 
 // The same, in the form mbedTLS takes a random generator (`context` unused).
 int nwp_mbedtls_random(void *context, unsigned char *out, size_t length);
+
+// The radio test bench's part of a reset (everything, the stored
+// calibration included) and of a power-off (the tests and corrections end;
+// what was stored stays).
+void nwp_rf_reset();
+void nwp_rf_power_off();

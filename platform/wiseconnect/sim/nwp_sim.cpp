@@ -56,6 +56,7 @@ NwpSimConfig nwp_sim_default_config() {
 void nwp_sim_reset() {
   nwp_core() = make_core();
   nwp_wifi_reset();
+  nwp_rf_reset();
 }
 
 void nwp_sim_configure(const NwpSimConfig &config) { nwp_core().config = config; }
@@ -108,6 +109,7 @@ void nwp_power_off() {
   core.oper_mode = 0;
   core.coex_mode = 0;
   nwp_wifi_power_off();
+  nwp_rf_power_off();
 }
 
 sl_wifi_device_configuration_t nwp_sim_boot_configuration() { return nwp_core().boot_configuration; }

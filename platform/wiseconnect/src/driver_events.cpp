@@ -6,6 +6,7 @@ void driver_deliver_event(const NwpEvent &event) {
   switch (event.kind) {
     case NwpEventKind::WifiScanDone:
     case NwpEventKind::WifiModuleState:
+    case NwpEventKind::WifiStatsReport:
       driver_deliver_wifi_event(event);
       return;
   }

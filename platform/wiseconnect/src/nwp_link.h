@@ -12,6 +12,7 @@
 #include "sl_si91x_wrap.h"
 #include "sl_status.h"
 #include "sl_wifi_device.h"
+#include "sl_wifi_rf_test.h"
 #include "sl_wifi_types.h"
 
 // The commands, as fault injection names them.
@@ -44,6 +45,17 @@ enum class NwpCommand : uint8_t {
   NetSetProfile,     // the network manager's own calls: faults only
   NetGetProfile,
   NetSetCredential,
+  RfTransmitStart,  // the radio's test and calibration calls (sl_wifi_rf_test.h)
+  RfTransmitStop,
+  RfAntenna,
+  RfStatsStart,
+  RfStatsStop,
+  CalibrationWrite,
+  CalibrationRead,
+  FrequencyOffset,
+  EvmOffset,
+  EvmWrite,
+  DpdCalibration,
   Count,
 };
 
@@ -98,6 +110,21 @@ sl_status_t nwp_wifi_interface_info(sl_wifi_interface_info_t *info);
 sl_status_t nwp_wifi_signal_strength(int32_t *rssi);
 sl_status_t nwp_wifi_send_frame(const uint8_t *frame, uint16_t length);
 
+// --- Radio tests and calibration (sl_wifi_rf_test.h) -------------------------
+
+sl_status_t nwp_rf_transmit_start(const sl_si91x_request_tx_test_info_t &info);
+sl_status_t nwp_rf_transmit_stop();
+sl_status_t nwp_rf_set_antenna(sl_wifi_antenna_t antenna);
+// SL_STATUS_IN_PROGRESS once started; reports follow as WifiStatsReport events.
+sl_status_t nwp_rf_stats_start(uint16_t channel);
+sl_status_t nwp_rf_stats_stop();
+sl_status_t nwp_rf_calibration_write(const sl_si91x_calibration_write_t &data);
+sl_status_t nwp_rf_calibration_read(uint8_t target, sl_si91x_calibration_read_t *out);
+sl_status_t nwp_rf_frequency_offset(int32_t offset_khz);
+sl_status_t nwp_rf_evm_offset(const sl_si91x_evm_offset_t &offset);
+sl_status_t nwp_rf_evm_write(const sl_si91x_evm_write_t &data);
+sl_status_t nwp_rf_dpd_calibration(uint16_t power_index);
+
 // --- Mailbox (the network processor to the driver) --------------------------
 
 // The answer to a command that completes later (a join).
@@ -109,12 +136,14 @@ struct NwpAnswer {
 enum class NwpEventKind : uint8_t {
   WifiScanDone,     // status: the scan's outcome
   WifiModuleState,  // module_state
+  WifiStatsReport,  // stats: one report of the receive statistics
 };
 
 struct NwpEvent {
   NwpEventKind kind;
   sl_status_t status;
   sl_wifi_module_state_stats_response_t module_state;
+  sl_wifi_async_stats_response_t stats;
 };
 
 // The longest frame the network processor passes on.

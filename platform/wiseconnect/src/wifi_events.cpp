@@ -8,6 +8,7 @@
 #include "driver_deliver.h"
 #include "driver_threads.h"
 #include "sl_wifi.h"
+#include "sl_wifi_rf_test.h"
 
 namespace {
 
@@ -22,6 +23,10 @@ Registration registrations[SL_WIFI_EVENT_GROUP_COUNT];
 constexpr size_t kStoredRecords = 64;
 sl_wifi_extended_scan_result_t stored[kStoredRecords];
 size_t stored_count = 0;
+
+// What the scan group's callback receives: the count and the records.
+alignas(sl_wifi_scan_result_t) uint8_t delivered[sizeof(sl_wifi_scan_result_t) +
+                                                 kStoredRecords * sizeof(sl_wifi_scan_info_t)];
 
 Registration registration(sl_wifi_event_group_t group) {
   driver_lock();
@@ -45,10 +50,23 @@ void deliver_scan_done(const NwpEvent &event) {
   driver_lock();
   const size_t found = nwp_wifi_scan_records(stored, kStoredRecords);
   stored_count = found < kStoredRecords ? found : kStoredRecords;
-  sl_wifi_scan_result_t result = {static_cast<uint32_t>(stored_count)};
+  // The event thread is the only one that fills it.
+  memset(delivered, 0, sizeof delivered);
+  sl_wifi_scan_result_t *result = reinterpret_cast<sl_wifi_scan_result_t *>(delivered);
+  result->scan_count = static_cast<uint32_t>(stored_count);
+  for (size_t n = 0; n < stored_count; ++n) {
+    sl_wifi_scan_info_t &info = result->scan_info[n];
+    info.rf_channel = stored[n].rf_channel;
+    info.security_mode = stored[n].security_mode;
+    info.rssi_val = stored[n].rssi;
+    info.network_type = stored[n].network_type;
+    memcpy(info.ssid, stored[n].ssid, sizeof info.ssid);
+    memcpy(info.bssid, stored[n].bssid, sizeof info.bssid);
+  }
+  const uint32_t length = static_cast<uint32_t>(sizeof(sl_wifi_scan_result_t) + stored_count * sizeof(sl_wifi_scan_info_t));
   driver_unlock();
   if (callback.function != nullptr) {
-    (void)callback.function(SL_WIFI_SCAN_RESULT_EVENT, &result, sizeof result, callback.optional_arg);
+    (void)callback.function(SL_WIFI_SCAN_RESULT_EVENT, result, length, callback.optional_arg);
   }
 }
 
@@ -59,12 +77,20 @@ void deliver_module_state(const NwpEvent &event) {
   (void)callback.function(SL_WIFI_STATS_MODULE_STATE_EVENT, &record, sizeof record, callback.optional_arg);
 }
 
+void deliver_stats_report(const NwpEvent &event) {
+  const Registration callback = registration(SL_WIFI_STATS_RESPONSE_EVENTS);
+  if (callback.function == nullptr) return;
+  sl_wifi_async_stats_response_t record = event.stats;
+  (void)callback.function(SL_WIFI_STATS_ASYNC_EVENT, &record, sizeof record, callback.optional_arg);
+}
+
 }  // namespace
 
 void driver_deliver_wifi_event(const NwpEvent &event) {
   switch (event.kind) {
     case NwpEventKind::WifiScanDone: deliver_scan_done(event); return;
     case NwpEventKind::WifiModuleState: deliver_module_state(event); return;
+    case NwpEventKind::WifiStatsReport: deliver_stats_report(event); return;
     default: return;
   }
 }

@@ -62,8 +62,9 @@ const char *cli_shell_get_prompt(CliShell *shell);
 
 // Prints `text` above the line being edited, each "\r\n"-separated piece
 // led by the prompt word in cyan, and redraws the line. Returns true once
-// the shell has printed it; false at once when the shell is not in its
-// loop, when the caller is the shell's own thread or the command thread
+// the shell has printed it (one sent between the start and the loop's
+// first turn is printed after the banner and the prompt); false at once
+// when the shell has not been started or its loop has ended, when the caller is the shell's own thread or the command thread
 // the shell is waiting for (the shell could never print it), or when the
 // request queue is full; false after CLI_SHELL_NOTIFICATION_TIMEOUT_MS
 // when the shell stays busy (a long command). Thread-safe for any thread;
