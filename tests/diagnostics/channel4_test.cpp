@@ -74,6 +74,7 @@ TEST(ToolsOverChannel4, EveryToolAnswersTheHostsTerminal) {
             {"exit", "", "917"},
             {"netstat", "Proto  Recv-Q Send-Q Local Address          Foreign Address        State\033[0K\r\n", "917"},
             {"netstat -s", "PBUF_POOL", "917"},
+            {"wifi_cli_test", "Usage:\r\nwifi_cli_test <cmd> <args>\r\nCmd list:\r\n", "917"},
             {"crypto_test", "| Welcome to crypto test shell! |", "crypto_test"},
             {"sha", "Crypto SHA done\r\n\033[32mSUCCESS\033[0m\r\n", "crypto_test"},
             {"exit", "", "917"},

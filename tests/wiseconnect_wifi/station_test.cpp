@@ -80,10 +80,14 @@ TEST_F(StationScan, EndsLaterOnTheEventThreadWithTheArraysLengthInTheRadiosOrder
     const Seen &done = observed().scan_events[0];
     EXPECT_EQ(done.thread, "si91x_async_rx_event");
     EXPECT_EQ(done.event, SL_WIFI_SCAN_RESULT_EVENT);
+    // The count, then every record (46 bytes each).
     sl_wifi_scan_result_t result;
-    ASSERT_EQ(done.data.size(), sizeof result);
+    ASSERT_EQ(done.data.size(), sizeof result + 30 * sizeof(sl_wifi_scan_info_t));
     std::memcpy(&result, done.data.data(), sizeof result);
     EXPECT_EQ(result.scan_count, 30u);
+    sl_wifi_scan_info_t first, last;
+    std::memcpy(&first, done.data.data() + sizeof result, sizeof first);
+    std::memcpy(&last, done.data.data() + sizeof result + 29 * sizeof last, sizeof last);
 
     const auto records = stored_results(28);
     ASSERT_EQ(records.size(), 28u);
@@ -103,6 +107,15 @@ TEST_F(StationScan, EndsLaterOnTheEventThreadWithTheArraysLengthInTheRadiosOrder
     EXPECT_EQ(records[0].network_type, 1);
     const uint8_t bssid[6] = {0x02, 0xA1, 0, 0, 0, 2};  // the second added
     EXPECT_EQ(std::memcmp(records[0].bssid, bssid, 6), 0);
+    // The callback's records are the stored ones.
+    EXPECT_STREQ(reinterpret_cast<const char *>(first.ssid), "net1");
+    EXPECT_EQ(first.rf_channel, 1);
+    EXPECT_EQ(first.rssi_val, 41);
+    EXPECT_EQ(first.security_mode, SL_WIFI_WPA2);
+    EXPECT_EQ(first.network_type, 1);
+    EXPECT_EQ(std::memcmp(first.bssid, bssid, 6), 0);
+    EXPECT_STREQ(reinterpret_cast<const char *>(last.ssid), expected[29].c_str());
+    EXPECT_EQ(last.rf_channel, 11);
 
     sli_wifi_flush_scan_results_database();
     EXPECT_TRUE(stored_results(28).empty());

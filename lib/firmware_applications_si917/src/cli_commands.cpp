@@ -6,6 +6,7 @@
 #include "crypto_test.h"
 #include "netstat.h"
 #include "nvm_test.h"
+#include "wifi_cli_test.h"
 #include "firmware_applications/command_table.h"
 
 namespace {
@@ -16,6 +17,7 @@ const TavorinInternalCommandApplication commands[] = {
     {cli_command_uptime, "uptime", 2048, CliCommandFlagDefault},
     {cli_command_free, "free", 2048, CliCommandFlagDefault},
     {crypto_test, "crypto_test", 4096, CliCommandFlagDefault},
+    {wifi_cli_test_command, "wifi_cli_test", 2048, CliCommandFlagDefault},
     {cli_command_crash, "crash", 2048, CliCommandFlagDefault},
     {cli_command_log, "log", 2048, CliCommandFlagDefault},
     {cli_command_echo, "echo", 2048, CliCommandFlagDefault},
