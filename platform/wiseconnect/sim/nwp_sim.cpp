@@ -76,18 +76,25 @@ NwpSimState nwp_sim_state() {
   return {core.running, core.oper_mode, core.coex_mode};
 }
 
-sl_status_t nwp_admit(NwpCommand command) {
+bool nwp_admitted(NwpCommand command, sl_status_t *answer) {
   NwpCore &core = nwp_core();
-  if (!core.running && command != NwpCommand::Boot) return SL_STATUS_NOT_INITIALIZED;
-  if (core.unresponsive) return SL_STATUS_TIMEOUT;
+  *answer = SL_STATUS_OK;
+  if (!core.running && command != NwpCommand::Boot) return *answer = SL_STATUS_NOT_INITIALIZED, false;
+  if (core.unresponsive) return *answer = SL_STATUS_TIMEOUT, false;
   NwpFault &fault = core.faults[static_cast<size_t>(command)];
-  if (fault.count == 0) return SL_STATUS_OK;
+  if (fault.count == 0) return true;
   if (fault.after > 0) {
     --fault.after;
-    return SL_STATUS_OK;
+    return true;
   }
   if (fault.count != kNwpFaultForever) --fault.count;
-  return fault.status;
+  *answer = fault.status;
+  return false;
+}
+
+sl_status_t nwp_admit(NwpCommand command) {
+  sl_status_t answer;
+  return nwp_admitted(command, &answer) ? SL_STATUS_OK : answer;
 }
 
 bool nwp_is_running() { return nwp_core().running; }

@@ -20,8 +20,8 @@ sl_wifi_buffer_t receive_buffer;
 sl_status_t sl_wifi_send_raw_data_frame(sl_wifi_interface_t interface, const void *data, uint16_t data_length) {
   if (data == nullptr) return SL_STATUS_NULL_POINTER;
   if ((interface & SL_WIFI_CLIENT_INTERFACE) == 0) return SL_STATUS_NOT_SUPPORTED;
-  const sl_status_t admitted = nwp_admit(NwpCommand::WifiSendFrame);
-  if (admitted != SL_STATUS_OK) return admitted;
+  sl_status_t answer;
+  if (!nwp_admitted(NwpCommand::WifiSendFrame, &answer)) return answer;
   return nwp_wifi_send_frame(static_cast<const uint8_t *>(data), data_length);
 }
 

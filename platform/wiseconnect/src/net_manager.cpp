@@ -41,8 +41,8 @@ sl_status_t sl_net_set_profile(sl_net_interface_t interface, sl_net_profile_id_t
   if (profile == nullptr) return SL_STATUS_NULL_POINTER;
   if (!wifi_client(interface)) return SL_STATUS_NOT_SUPPORTED;
   if (profile_id >= kProfiles) return SL_STATUS_INVALID_PARAMETER;
-  const sl_status_t admitted = nwp_admit(NwpCommand::NetSetProfile);
-  if (admitted != SL_STATUS_OK) return admitted;
+  sl_status_t answer;
+  if (!nwp_admitted(NwpCommand::NetSetProfile, &answer)) return answer;
   driver_lock();
   profiles[profile_id] = {true, *profile};
   driver_unlock();
@@ -54,8 +54,8 @@ sl_status_t sl_net_get_profile(sl_net_interface_t interface, sl_net_profile_id_t
   if (profile == nullptr) return SL_STATUS_NULL_POINTER;
   if (!wifi_client(interface)) return SL_STATUS_NOT_SUPPORTED;
   if (profile_id >= kProfiles) return SL_STATUS_INVALID_PARAMETER;
-  const sl_status_t admitted = nwp_admit(NwpCommand::NetGetProfile);
-  if (admitted != SL_STATUS_OK) return admitted;
+  sl_status_t answer;
+  if (!nwp_admitted(NwpCommand::NetGetProfile, &answer)) return answer;
   driver_lock();
   const StoredProfile stored = profiles[profile_id];
   driver_unlock();
@@ -72,8 +72,8 @@ sl_status_t sl_net_set_credential(sl_net_credential_id_t id, sl_net_credential_t
     return SL_STATUS_INVALID_PARAMETER;
   }
   if (length > SL_NET_CREDENTIAL_MAX_LENGTH) return SL_STATUS_INVALID_PARAMETER;
-  const sl_status_t admitted = nwp_admit(NwpCommand::NetSetCredential);
-  if (admitted != SL_STATUS_OK) return admitted;
+  sl_status_t answer;
+  if (!nwp_admitted(NwpCommand::NetSetCredential, &answer)) return answer;
   driver_lock();
   StoredCredential &stored = credentials[id];
   wipe(&stored, sizeof stored);

@@ -64,6 +64,11 @@ enum class NwpCommand : uint8_t {
 // command below is admitted first; Boot is admitted while off.
 sl_status_t nwp_admit(NwpCommand command);
 
+// The same for calls whose injected fault may also be a success that does
+// nothing: true when `command` runs; otherwise false with the answer in
+// `answer` (0 included).
+bool nwp_admitted(NwpCommand command, sl_status_t *answer);
+
 bool nwp_is_running();
 sl_status_t nwp_boot(const sl_wifi_device_configuration_t *configuration);
 void nwp_power_off();

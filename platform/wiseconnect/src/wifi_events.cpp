@@ -109,8 +109,8 @@ sl_status_t sl_wifi_get_stored_scan_results(sl_wifi_interface_t interface,
   if (parameters == nullptr || parameters->result_count == nullptr) return SL_STATUS_NULL_POINTER;
   if (parameters->scan_results == nullptr && parameters->array_length != 0) return SL_STATUS_NULL_POINTER;
   if ((interface & SL_WIFI_CLIENT_INTERFACE) == 0) return SL_STATUS_NOT_SUPPORTED;
-  const sl_status_t admitted = nwp_admit(NwpCommand::WifiScanResults);
-  if (admitted != SL_STATUS_OK) return admitted;
+  sl_status_t answer;
+  if (!nwp_admitted(NwpCommand::WifiScanResults, &answer)) return answer;
   driver_lock();
   uint16_t copied = 0;
   for (size_t n = 0; n < stored_count && copied < parameters->array_length; ++n) {

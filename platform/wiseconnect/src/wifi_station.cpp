@@ -10,10 +10,11 @@ namespace {
 
 bool client(sl_wifi_interface_t interface) { return (interface & SL_WIFI_CLIENT_INTERFACE) != 0; }
 
-// Checks the interface and admits `command`: SL_STATUS_OK or the answer.
-sl_status_t admit(sl_wifi_interface_t interface, NwpCommand command) {
-  if (!client(interface)) return SL_STATUS_NOT_SUPPORTED;
-  return nwp_admit(command);
+// Checks the interface and admits `command`: true when it runs, else false
+// with the answer (an injected fault may answer success without running).
+bool admit(sl_wifi_interface_t interface, NwpCommand command, sl_status_t *answer) {
+  if (!client(interface)) return *answer = SL_STATUS_NOT_SUPPORTED, false;
+  return nwp_admitted(command, answer);
 }
 
 // Wipes a copy of a secret; the compiler may not drop the stores.
@@ -36,8 +37,8 @@ const sl_wifi_scan_configuration_t default_wifi_scan_configuration = {
 sl_status_t sl_wifi_set_advanced_client_configuration(sl_wifi_interface_t interface,
                                                       const sl_wifi_advanced_client_configuration_t *configuration) {
   if (configuration == nullptr) return SL_STATUS_NULL_POINTER;
-  const sl_status_t admitted = admit(interface, NwpCommand::WifiReconnectConfig);
-  if (admitted != SL_STATUS_OK) return admitted;
+  sl_status_t answer;
+  if (!admit(interface, NwpCommand::WifiReconnectConfig, &answer)) return answer;
   return nwp_wifi_set_reconnect(*configuration);
 }
 
@@ -47,8 +48,8 @@ sl_status_t sl_wifi_start_scan(sl_wifi_interface_t interface, const sl_wifi_ssid
   if (optional_ssid != nullptr && optional_ssid->length > sizeof optional_ssid->value) {
     return SL_STATUS_INVALID_PARAMETER;
   }
-  const sl_status_t admitted = admit(interface, NwpCommand::WifiScan);
-  if (admitted != SL_STATUS_OK) return admitted;
+  sl_status_t answer;
+  if (!admit(interface, NwpCommand::WifiScan, &answer)) return answer;
   return nwp_wifi_scan(*configuration, optional_ssid);
 }
 
@@ -71,10 +72,14 @@ sl_status_t sl_wifi_connect(sl_wifi_interface_t interface, const sl_wifi_client_
     if (found != SL_STATUS_OK) return SL_STATUS_INVALID_PARAMETER;
   }
   const uint32_t token = driver_command_begin();
-  sl_status_t status = nwp_admit(NwpCommand::WifiJoin);
-  if (status == SL_STATUS_OK) status = nwp_wifi_join(request, token);
+  sl_status_t status;
+  bool started = false;
+  if (nwp_admitted(NwpCommand::WifiJoin, &status)) {
+    status = nwp_wifi_join(request, token);
+    started = status == SL_STATUS_OK;
+  }
   wipe(request.psk, sizeof request.psk);
-  if (status == SL_STATUS_OK) {
+  if (started) {
     status = driver_command_wait(token, timeout_ms);
     if (status == SL_STATUS_TIMEOUT) nwp_wifi_join_abandon(token);
   }
@@ -83,21 +88,21 @@ sl_status_t sl_wifi_connect(sl_wifi_interface_t interface, const sl_wifi_client_
 }
 
 sl_status_t sl_wifi_disconnect(sl_wifi_interface_t interface) {
-  const sl_status_t admitted = admit(interface, NwpCommand::WifiDisconnect);
-  if (admitted != SL_STATUS_OK) return admitted;
+  sl_status_t answer;
+  if (!admit(interface, NwpCommand::WifiDisconnect, &answer)) return answer;
   return nwp_wifi_disconnect();
 }
 
 sl_status_t sl_wifi_get_interface_info(sl_wifi_interface_t interface, sl_wifi_interface_info_t *info) {
   if (info == nullptr) return SL_STATUS_NULL_POINTER;
-  const sl_status_t admitted = admit(interface, NwpCommand::WifiInterfaceInfo);
-  if (admitted != SL_STATUS_OK) return admitted;
+  sl_status_t answer;
+  if (!admit(interface, NwpCommand::WifiInterfaceInfo, &answer)) return answer;
   return nwp_wifi_interface_info(info);
 }
 
 sl_status_t sl_wifi_get_signal_strength(sl_wifi_interface_t interface, int32_t *rssi) {
   if (rssi == nullptr) return SL_STATUS_NULL_POINTER;
-  const sl_status_t admitted = admit(interface, NwpCommand::WifiSignalStrength);
-  if (admitted != SL_STATUS_OK) return admitted;
+  sl_status_t answer;
+  if (!admit(interface, NwpCommand::WifiSignalStrength, &answer)) return answer;
   return nwp_wifi_signal_strength(rssi);
 }

@@ -64,6 +64,20 @@ IntercomChannel *intercom_channel_open(Intercom *intercom, IntercomChannelId cha
 // is fatal. Thread-safe; NOT interrupt-safe.
 size_t intercom_tx(IntercomChannel *channel, const void *data, size_t size, uint32_t timeout_ms);
 
+// Whether the other side has announced the channel (a null channel is
+// fatal). Thread-safe; NOT interrupt-safe.
+bool intercom_channel_is_ready(IntercomChannel *channel);
+
+// Sends `size` bytes as one bulk transfer: frames of 1019 bytes and a last,
+// shorter one, which marks the end; when `size` is a multiple of 1019 an
+// empty frame follows. So a receiver joins consecutive full payloads with
+// the next short one (frames of other senders on the same channel would
+// break this: one sender per channel). Returns `size` once every frame,
+// the empty one included, is handed to the link, less when the time ran
+// out (as intercom_tx). Null channel or data, or size 0, is fatal.
+// Thread-safe; NOT interrupt-safe.
+size_t intercom_tx_bulk(IntercomChannel *channel, const void *data, size_t size, uint32_t timeout_ms);
+
 #ifdef __cplusplus
 }
 #endif

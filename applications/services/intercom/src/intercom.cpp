@@ -27,12 +27,7 @@ const char kTag[] = "Intercom";
 const char kSyncTag[] = "IntercomSync";
 const char kMetaTag[] = "IntercomMeta";
 
-// Ticks left of `timeout` since `start`; VunoWaitForever stays unlimited.
-uint32_t time_left(uint32_t start, uint32_t timeout) {
-  if (timeout == VunoWaitForever) return VunoWaitForever;
-  const uint32_t elapsed = vuno_get_tick() - start;
-  return elapsed >= timeout ? 0 : timeout - elapsed;
-}
+uint32_t time_left(uint32_t start, uint32_t timeout) { return intercom_time_left(start, timeout); }
 
 IntercomStatus get_status(Intercom *intercom) {
   IntercomStatus status;
@@ -243,17 +238,32 @@ size_t intercom_tx(IntercomChannel *channel, const void *data, size_t size, uint
 
 }  // extern "C"
 
-size_t intercom_tx_internal(Intercom *intercom, IntercomChannelId channel_id, const void *data, size_t size,
-                            uint32_t timeout_ticks) {
+uint32_t intercom_time_left(uint32_t start, uint32_t timeout) {
+  if (timeout == VunoWaitForever) return VunoWaitForever;
+  const uint32_t elapsed = vuno_get_tick() - start;
+  return elapsed >= timeout ? 0 : timeout - elapsed;
+}
+
+bool intercom_tx_claim(Intercom *intercom, uint32_t timeout_ticks) {
   const VunoStatus status = vuno_semaphore_acquire(intercom->tx_semaphore, timeout_ticks);
   if (status != VunoStatusOk) {
     vuno_check(status == VunoStatusErrorTimeout || status == VunoStatusErrorResource);
-    return 0;
+    return false;
   }
+  return true;
+}
+
+void intercom_tx_hand_over(Intercom *intercom) {
+  vuno_event_loop_set_custom_event(intercom->event_loop, IntercomCustomEventDataAvailable);
+}
+
+size_t intercom_tx_internal(Intercom *intercom, IntercomChannelId channel_id, const void *data, size_t size,
+                            uint32_t timeout_ticks) {
+  if (!intercom_tx_claim(intercom, timeout_ticks)) return 0;
   // Only the semaphore's holder writes tx_frame; the loop releases it once
   // the frame has left.
   const size_t taken = intercom_build_frame(&intercom->tx_frame, channel_id, data, size);
-  vuno_event_loop_set_custom_event(intercom->event_loop, IntercomCustomEventDataAvailable);
+  intercom_tx_hand_over(intercom);
   return taken;
 }
 

@@ -51,6 +51,18 @@ struct Intercom {
 size_t intercom_tx_internal(Intercom *intercom, IntercomChannelId channel_id, const void *data, size_t size,
                             uint32_t timeout_ticks);
 
+// Waits up to `timeout_ticks` for the transmit semaphore: whether the
+// caller now holds it (and may write tx_frame). Thread-safe; NOT
+// interrupt-safe.
+bool intercom_tx_claim(Intercom *intercom, uint32_t timeout_ticks);
+
+// Hands tx_frame, built by the semaphore's holder, to the service loop.
+// Thread-safe; interrupt-safe.
+void intercom_tx_hand_over(Intercom *intercom);
+
+// Ticks left of `timeout` since `start`; VunoWaitForever stays unlimited.
+uint32_t intercom_time_left(uint32_t start, uint32_t timeout);
+
 // Publishes a new status. Thread-safe; NOT interrupt-safe.
 void intercom_set_status(Intercom *intercom, IntercomStatus status);
 
