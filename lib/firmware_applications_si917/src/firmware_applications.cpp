@@ -14,6 +14,7 @@
 #include "status_lights.h"
 #include "supervisor.h"
 #include "tls_crypto.h"
+#include "wifi.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ const TavorinInternalApplication services[] = {
     {input_srv, "InputSrv", "input", 1024},
     {tls_crypto_srv, "TlsCryptoSrv", "tls_crypto", 1024},
     {supervisor_srv, "Supervisor", "supervisor", 2048},
+    {wifi_srv, "WifiSrv", "wifi", 4096},
     {status_lights_srv, "StatusLightsSrv", "status_lights", 1024},
     {matter_srv, "MatterSrv", "matter", 8192},
 };
