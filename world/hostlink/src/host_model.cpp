@@ -90,6 +90,14 @@ HostModel::HostModel(vchip::siwx917::UartLine &line, vchip::siwx917::CoreLink &c
     : options_(std::move(options)),
       core_(core),
       engine_(engine_config(options_)),
+      wifi_(options_.wifi.enabled ? std::make_unique<HostWifi>(engine_, options_.wifi,
+                                                                [this](std::function<void(Engine &)> action) {
+                                                                  // Not from inside the engine's event hand-out.
+                                                                  core_.schedule_at(core_.now_ns(), [this, action] {
+                                                                    act([&](Engine &engine, Time) { action(engine); });
+                                                                  });
+                                                                })
+                                  : nullptr),
       host_(engine_, [this](const Event &e, Time at) { on_event(e, at); }),
       line_(line, core, host_) {
   for (uint8_t channel : options_.announce) engine_.announce(channel);
@@ -113,10 +121,21 @@ void HostModel::on_event(const Event &e, Time at) {
       act([this](Engine &engine, Time) { engine.send(status_lights::kChannel, options_.light_at_sync); });
     });
   }
+  std::string wifi_line;
+  if (wifi_ && wifi_->on_event(e, &wifi_line)) {
+    if (options_.report && !wifi_line.empty()) options_.report(at, wifi_line);
+    return;
+  }
   if (!options_.report) return;
   if (std::holds_alternative<event::HeartbeatSeen>(e) && !options_.report_heartbeats) return;
   std::string text = describe(e);
   if (!text.empty() && !std::holds_alternative<event::RtsChanged>(e)) options_.report(at, text);
+}
+
+bool HostModel::send_ethernet(std::span<const uint8_t> frame) {
+  bool sent = false;
+  if (wifi_) act([&](Engine &, Time) { sent = wifi_->send_frame(frame); });
+  return sent;
 }
 
 std::unique_ptr<HostModel> attach_host_model(vchip::siwx917::VirtualChip &chip, HostModelOptions options) {

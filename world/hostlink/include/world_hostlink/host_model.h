@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "host_intercom/virtual_host.h"
 #include "vchip_siwx917/virtual_chip.h"
 #include "world_hostlink/host_line.h"
+#include "world_hostlink/host_wifi.h"
 
 namespace world::hostlink {
 
@@ -34,6 +36,9 @@ struct HostModelOptions {
   // Sent on channel 3 once the device has opened it (empty: nothing), so
   // the status light shows that the host is there.
   std::vector<uint8_t> light_at_sync;
+  // Wi-Fi: Init, Scan and a Connect to this network once channel 1 is
+  // open, each answer reported as a line (host_wifi.h).
+  HostWifiOptions wifi;
   // Every event as it is, before report.
   std::function<void(const host_intercom::Event &event, host_intercom::Time at)> events;
 };
@@ -50,6 +55,10 @@ class HostModel {
   // its effects to the line. Running context only; not thread-safe.
   void act(const std::function<void(host_intercom::Engine &, host_intercom::Time now)> &action);
 
+  // Sends one Ethernet frame to the device on channel 2 (the host's own
+  // network). Running context only; not thread-safe.
+  bool send_ethernet(std::span<const uint8_t> frame);
+
   // The engine and the line, to look at. Not thread-safe.
   const host_intercom::Engine &engine() const { return engine_; }
   const HostLine &line() const { return line_; }
@@ -61,6 +70,7 @@ class HostModel {
   vchip::siwx917::CoreLink &core_;
   bool light_sent_ = false;
   host_intercom::Engine engine_;
+  std::unique_ptr<HostWifi> wifi_;
   host_intercom::EngineVirtualHost host_;
   HostLine line_;
 };
