@@ -9,6 +9,7 @@ const HostCommandKind kKinds[] = {
     {"cert", "device|intermediate [FILE]", make_cert_command},
     {"sign", "[device|intermediate] MESSAGE_FILE SIGNATURE_FILE", make_sign_command},
     {"backup", "save FILE | restore FILE", make_backup_command},
+    {"wifi", "init | scan | join SSID [PASSPHRASE [SECURITY]] | leave | state | tap NAME", make_wifi_command},
 };
 
 std::string_view trim(std::string_view text) {

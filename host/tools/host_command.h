@@ -13,11 +13,14 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "host_intercom/clients/sl_info.h"
+#include "host_intercom/clients/wifi.h"
 #include "host_intercom/engine.h"
+#include "host_tap/tap_device.h"
 
 namespace host_tools {
 
@@ -73,5 +76,35 @@ std::unique_ptr<HostCommand> make_backup_command(std::string_view arguments, std
 // The device-information report as it arrives; the tool feeds it every
 // engine event, the info command prints it.
 host_intercom::sl_info::Collector &device_info();
+
+// The Wi-Fi command (wifi_commands.cpp): wifi init | scan | join SSID
+// [PASSPHRASE [SECURITY]] | leave | state | tap NAME.
+std::unique_ptr<HostCommand> make_wifi_command(std::string_view arguments, std::string *error);
+
+// The host's side of the device's Wi-Fi that outlives the commands: the
+// last backend information, and the bridge of channel 2 to a TAP device
+// once `wifi tap` has opened one. The tool feeds it every engine event and
+// steps it on every pass of its loop.
+class WifiHost {
+ public:
+  void on_event(const host_intercom::Event &event);
+  // Sends what the TAP device has read to the device on channel 2.
+  void step(host_intercom::Engine &engine);
+  bool open_tap(const std::string &name, std::string *error);
+  bool tap_open() const { return tap_.is_open(); }
+  int tap_fd() const { return tap_.fd(); }
+  const std::optional<host_intercom::wifi::Response> &last_state() const { return last_state_; }
+  // Frames lost on the way: the link or the kernel did not take them.
+  uint64_t dropped() const { return dropped_; }
+
+ private:
+  host_tap::TapDevice tap_;
+  host_intercom::wifi::EthernetFramer framer_;
+  std::optional<host_intercom::wifi::Response> last_state_;
+  uint64_t dropped_ = 0;
+};
+WifiHost &wifi_host();
+// The Wi-Fi response an event carries, if any.
+std::optional<host_intercom::wifi::Response> response_of(const host_intercom::Event &event);
 
 }  // namespace host_tools

@@ -7,8 +7,9 @@
 //                 [--command LINE]...
 //
 // LIST is comma-separated channels or ranges ("0-9", the default). Commands
-// ("light blink ff0000") come from --command and from standard input, one a
-// line, and run in order once the link can carry them. Exits 0 when the
+// ("light blink ff0000", "wifi join NAME PASSPHRASE") come from --command and
+// from standard input, one a line, and run in order once the link can carry
+// them; "wifi tap NAME" bridges channel 2 to a Linux TAP device. Exits 0 when the
 // peer closes the connection, 1 when the link fails, 2 on bad usage.
 #include <poll.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "host_intercom/clients/input.h"
 #include "host_intercom/clients/sl_info.h"
 #include "channel_list.h"
+#include "host_intercom/clients/wifi.h"
 #include "host_intercom/engine.h"
 #include "host_intercom/unix_socket_link.h"
 
@@ -128,7 +130,14 @@ void print(const Event& e) {
     std::printf("input: %s\n", host_intercom::input::describe(*input).c_str());
   } else if (const auto info = host_intercom::sl_info::from_event(e)) {
     std::printf("info: %s\n", host_intercom::sl_info::describe(*info).c_str());
+  } else if (const auto wifi = host_tools::response_of(e)) {
+    // Answers to requests are the commands' to print; backend information
+    // comes unasked.
+    if (wifi->type != static_cast<uint8_t>(host_intercom::wifi::RequestType::BackendInfo)) return;
+    std::printf("%s\n", host_intercom::wifi::describe(*wifi).c_str());
   } else if (const auto* f = std::get_if<event::FrameReceived>(&e)) {
+    // With the TAP device open, channel 2's frames go there instead.
+    if (f->channel == host_intercom::wifi::kDataChannel && host_tools::wifi_host().tap_open()) return;
     std::printf("frame ch %u (%zu bytes): %s\n", f->channel, f->payload.size(), hex_head(f->payload).c_str());
   } else if (const auto* r = std::get_if<event::RecordReceived>(&e)) {
     std::printf("record ch %u (%zu bytes): %s\n", r->channel, r->record.size(), hex_head(r->record).c_str());
@@ -195,11 +204,14 @@ int main(int argc, char** argv) {
         [&runner](const Event &e) {
           print(e);
           host_tools::device_info().on_event(e);
+          host_tools::wifi_host().on_event(e);
           runner.on_event(e);
         },
         [&] {
           if (stdin_open) stdin_open = read_stdin_lines(&partial, &runner);
           runner.step(engine);
+          host_tools::wifi_host().step(engine);
+          link.also_wake_on(host_tools::wifi_host().tap_fd());
           return true;
         });
   } catch (const std::system_error& err) {

@@ -153,6 +153,21 @@ TEST(LauncherBoot, TheDefaultHostModelSynchronisesAndAnnouncesItsChannels) {
   }
 }
 
+// The default world: one WPA2 access point, which the host model finds and
+// joins; the device's own interface gets its link-local address.
+TEST(LauncherBoot, TheDefaultHostJoinsTheDefaultNetworkAndTheDeviceGetsItsLinkLocalAddress) {
+  std::string notes;
+  const LauncherRun run = launch("--time fast --run-for 20000", &notes);
+  EXPECT_EQ(run.exit_code, 0);
+  for (const char *line : {"host: wifi init: ok, mac 02:17:91:7A:00:01\n",
+                           "host: wifi scan: ok, 1 networks: \"vuno-home\" wpa2 -45 dBm\n",
+                           "host: wifi connect: ok\n",
+                           "host: wifi state: connected, 02:A1:00:00:00:01 channel 6, -45 dBm\n"}) {
+    EXPECT_NE(notes.find(line), std::string::npos) << line << notes;
+  }
+  EXPECT_NE(run.console.find("IPv6 link-local addr: FE80::17:91FF:FE7A:1\r\n"), std::string::npos) << run.console;
+}
+
 TEST(LauncherBoot, ANewFlashImageIsProvisionedAndKept) {
   const std::string image = ::testing::TempDir() + "vuno_boot_flash_" + std::to_string(getpid()) + ".bin";
   std::remove(image.c_str());

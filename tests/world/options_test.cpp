@@ -60,3 +60,43 @@ TEST(LauncherOptions, AnEmptyTracePathIsRefused) {
 }
 
 }  // namespace
+
+struct TapCase {
+  const char *name;
+  std::vector<std::string> args;
+  bool accepted;
+  const char *air_tap;
+  const char *host_tap;
+};
+
+class LauncherTaps : public ::testing::TestWithParam<TapCase> {};
+
+TEST_P(LauncherTaps, TakeALinuxInterfaceNameAndTheHostTapNeedsTheHostModel) {
+  const TapCase &c = GetParam();
+  launcher::Options options;
+  std::string error;
+  EXPECT_EQ(launcher::parse(c.args, &options, &error), c.accepted) << error;
+  if (c.accepted) {
+    EXPECT_EQ(options.air_tap, c.air_tap);
+    EXPECT_EQ(options.host_tap, c.host_tap);
+  } else {
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LauncherTaps,
+    ::testing::Values(TapCase{"Neither", {}, true, "", ""},
+                      TapCase{"Both", {"--air-tap", "vuno-air0", "--host-tap", "vuno-host0"}, true, "vuno-air0",
+                              "vuno-host0"},
+                      TapCase{"FifteenCharacters", {"--air-tap", "abcdefghijklmno"}, true, "abcdefghijklmno", ""},
+                      TapCase{"SixteenCharacters", {"--air-tap", "abcdefghijklmnop"}, false, "", ""},
+                      TapCase{"Empty", {"--host-tap", ""}, false, "", ""},
+                      TapCase{"Slash", {"--air-tap", "a/b"}, false, "", ""},
+                      TapCase{"Space", {"--air-tap", "a b"}, false, "", ""},
+                      TapCase{"Missing", {"--air-tap"}, false, "", ""},
+                      TapCase{"HostTapWithTheSocketHost", {"--host", "socket:/tmp/s", "--host-tap", "t0"}, false, "",
+                              ""},
+                      TapCase{"HostTapWithNoHost", {"--host-tap", "t0", "--host", "none"}, false, "", ""},
+                      TapCase{"AirTapWithNoHost", {"--host", "none", "--air-tap", "t0"}, true, "t0", ""}),
+    [](const ::testing::TestParamInfo<TapCase> &info) { return std::string(info.param.name); });

@@ -2,16 +2,19 @@
 // clock: it synchronises in both handshake variants, announces channels 0 to
 // 9, reports what the device sends (input events as what they are), sends
 // through act(), sets the status light once the device opened channel 3, and
-// reports a device that has stopped once its heartbeat is 7 s overdue.
+// reports a device that has stopped once its heartbeat is 7 s overdue; with
+// Wi-Fi it asks for Init, Scan and a Connect, each after the answer before.
 #include "world_hostlink/host_model.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host_intercom/clients/wifi.h"
 #include "host_intercom/frame.h"
 #include "usart_device.h"
 #include "vchip_bus.h"
@@ -36,11 +39,12 @@ struct FreshBus {
 
 class HostModelTest : public ::testing::TestWithParam<HandshakeVariant> {
  protected:
-  explicit HostModelTest(std::vector<uint8_t> light_at_sync = {}) {
+  explicit HostModelTest(std::vector<uint8_t> light_at_sync = {}, HostWifiOptions wifi = {}) {
     HostModelOptions options;
     options.control_string = kHash;
     options.variant = GetParam();
     options.light_at_sync = std::move(light_at_sync);
+    options.wifi = std::move(wifi);
     options.report = [this](Time at, const std::string &text) { reports.emplace_back(at, text); };
     host.emplace(chip.uart_line(Chip::kUsart0), core, std::move(options));
   }
@@ -192,6 +196,88 @@ TEST_P(HostModelLightTest, SetsTheStatusLightOnceTheDeviceOpensChannel3) {
   core.advance_by(5000000);
   EXPECT_EQ(host->engine().stats().frames_queued, 11u) << "ten announcements and one light command";
 }
+
+// The host model's Wi-Fi: once the device has announced channel 1 it asks
+// for Init, then Scan, then a Connect to its network, each only after the
+// answer before, and reports every answer as one line.
+class HostModelWifiTest : public HostModelTest {
+ protected:
+  HostModelWifiTest() : HostModelTest({}, wifi_options()) {}
+
+  static HostWifiOptions wifi_options() {
+    HostWifiOptions wifi;
+    wifi.enabled = true;
+    wifi.ssid = "vuno-home";
+    wifi.passphrase = "vuno-home-pass";
+    return wifi;
+  }
+
+  // The next host frame, which must be a Wi-Fi request.
+  std::vector<uint8_t> receive_request() {
+    const Frame frame = receive_frame();
+    const host_intercom::ParsedFrame parsed = host_intercom::parse_frame(frame);
+    EXPECT_EQ(parsed.error, host_intercom::FrameError::None);
+    EXPECT_EQ(parsed.view.channel, 1u);
+    return std::vector<uint8_t>(parsed.view.payload.begin(), parsed.view.payload.end());
+  }
+
+  static std::vector<uint8_t> response(uint8_t type, uint8_t status) {
+    std::vector<uint8_t> bytes(1016, 0);
+    bytes[0] = type;
+    bytes[1] = status;
+    return bytes;
+  }
+};
+
+TEST_P(HostModelWifiTest, InitsScansAndJoinsEachAfterTheAnswerBefore) {
+  bring_up();
+  send_frame(host_intercom::kMetaChannel, {0, 1});
+  EXPECT_EQ(receive_request(), host_intercom::wifi::encode_request(host_intercom::wifi::RequestType::Init));
+  core.advance_by(20000000);
+  EXPECT_EQ(host->engine().stats().frames_queued, 11u) << "nothing more before the Init answer";
+
+  std::vector<uint8_t> init = response(0, 0);
+  const uint8_t mac[6] = {0x02, 0x17, 0x91, 0x7a, 0x00, 0x01};
+  std::copy(mac, mac + 6, init.begin() + 4);
+  send_frame(1, init);
+  EXPECT_EQ(receive_request(), host_intercom::wifi::encode_request(host_intercom::wifi::RequestType::Scan));
+  EXPECT_TRUE(reported("wifi init: ok, mac 02:17:91:7A:00:01"));
+
+  std::vector<uint8_t> scan = response(1, 0);
+  const char ssid[] = "vuno-home";
+  std::copy(ssid, ssid + sizeof ssid - 1, scan.begin() + 4);
+  scan[4 + 34] = 2;   // wpa2
+  scan[4 + 35] = 45;  // -45 dBm
+  scan[1012] = 1;
+  send_frame(1, scan);
+  EXPECT_EQ(receive_request(), host_intercom::wifi::encode_connect("vuno-home", "vuno-home-pass", 2));
+  EXPECT_TRUE(reported("wifi scan: ok, 1 networks: \"vuno-home\" wpa2 -45 dBm"));
+
+  send_frame(1, response(2, 0));
+  core.advance_by(5000000);
+  EXPECT_TRUE(reported("wifi connect: ok"));
+  EXPECT_EQ(host->engine().stats().frames_queued, 13u) << "ten announcements and three requests";
+}
+
+TEST_P(HostModelWifiTest, ReportsAFailedJoinAndStops) {
+  bring_up();
+  send_frame(host_intercom::kMetaChannel, {0, 1});
+  (void)receive_request();
+  send_frame(1, response(0, 0));
+  (void)receive_request();
+  send_frame(1, response(1, 0));
+  (void)receive_request();
+  send_frame(1, response(2, 7));
+  core.advance_by(5000000);
+  EXPECT_TRUE(reported("wifi connect: authentication failed"));
+  EXPECT_EQ(host->engine().stats().frames_queued, 13u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, HostModelWifiTest,
+                         ::testing::Values(HandshakeVariant::Symmetric, HandshakeVariant::Responder),
+                         [](const auto &info) {
+                           return info.param == HandshakeVariant::Symmetric ? "Symmetric" : "Responder";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Variants, HostModelLightTest,
                          ::testing::Values(HandshakeVariant::Symmetric, HandshakeVariant::Responder),

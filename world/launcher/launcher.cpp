@@ -24,17 +24,24 @@
 #include "world_hostlink/host_model.h"
 #include "world_hostlink/socket_endpoint.h"
 #include "vcore.h"
+#include "world/air.h"
 #include "world/board_control.h"
 #include "world/byte_sink.h"
 #include "world/debug_console.h"
 #include "world/light_display.h"
 #include "world/fault_signals.h"
+#include "world/tap_network.h"
+#include "world_hostlink/host_tap_bridge.h"
 
 extern "C" int vuno_chip_main(void);
 
 namespace {
 
 constexpr uint32_t kTraceKeep = 1u << 20;
+
+// The default world's access point, which the host model joins.
+constexpr char kHomeSsid[] = "vuno-home";
+constexpr char kHomePassphrase[] = "vuno-home-pass";
 
 // The reset handler: enters the firmware's main.
 void reset_handler(void *) {
@@ -73,11 +80,14 @@ bool prepare_flash_path(const launcher::Options &options, std::string *path, std
   return true;
 }
 
-// Board commands from stdin, one a line; answers go to stderr.
-void read_commands(world::BoardControl *board, world::ByteSink *notes) {
+// Board commands and the air's "ap" lines from stdin, one a line; answers
+// go to stderr.
+void read_commands(world::BoardControl *board, world::Air *air, world::ByteSink *notes) {
   std::string line;
   while (std::getline(std::cin, line)) {
-    const std::string answer = board->command(line) + "\n";
+    std::string answer = air->command(line);
+    if (answer.empty()) answer = board->command(line);
+    answer += "\n";
     notes->put(answer.data(), answer.size());
   }
 }
@@ -182,8 +192,22 @@ int main(int argc, char **argv) {
       const std::string line = mark + "\n";
       notes.put(line.data(), line.size());
     });
+    // The air: one WPA2 network, on a TAP device when asked.
+    world::Air air;
+    air.put(world::access_point(kHomeSsid, SL_WIFI_WPA2, kHomePassphrase));
+    std::unique_ptr<world::TapNetwork> air_tap;
+    if (!options.air_tap.empty()) {
+      air_tap = std::make_unique<world::TapNetwork>(air);
+      if (!air_tap->open(options.air_tap, &error)) {
+        std::fprintf(stderr, "vuno-sim: cannot open the air's TAP device %s: %s\n", options.air_tap.c_str(),
+                     error.c_str());
+        _exit(launcher::kExitLauncherFailed);
+      }
+      air.set_network(air_tap.get());
+    }
     // The far end of the host link.
     std::unique_ptr<world::hostlink::HostModel> host_model;
+    std::unique_ptr<world::hostlink::HostTapBridge> host_tap;
     std::unique_ptr<world::hostlink::SocketEndpoint> host_socket;
     if (options.host == launcher::Options::Host::Model) {
       world::hostlink::HostModelOptions host_options;
@@ -195,7 +219,24 @@ int main(int argc, char **argv) {
         const std::string note = "host: " + line + "\n";
         notes.put(note.data(), note.size());
       };
+      // Wi-Fi: Init, Scan and a join of the default network.
+      host_options.wifi.enabled = true;
+      host_options.wifi.ssid = kHomeSsid;
+      host_options.wifi.passphrase = kHomePassphrase;
+      if (!options.host_tap.empty()) {
+        host_options.wifi.frame_sink = [&host_tap](const std::vector<uint8_t> &frame) {
+          if (host_tap) host_tap->to_tap(frame);
+        };
+      }
       host_model = world::hostlink::attach_host_model(chip, std::move(host_options));
+      if (!options.host_tap.empty()) {
+        host_tap = std::make_unique<world::hostlink::HostTapBridge>(*host_model);
+        if (!host_tap->open(options.host_tap, &error)) {
+          std::fprintf(stderr, "vuno-sim: cannot open the host's TAP device %s: %s\n", options.host_tap.c_str(),
+                       error.c_str());
+          _exit(launcher::kExitLauncherFailed);
+        }
+      }
     } else if (options.host == launcher::Options::Host::Socket) {
       host_socket = world::hostlink::attach_socket_endpoint(chip, options.host_socket_path, &error);
       if (!host_socket) {
@@ -205,7 +246,7 @@ int main(int argc, char **argv) {
       }
       std::fprintf(stderr, "vuno-sim: host link on %s\n", host_socket->path().c_str());
     }  // No host: nothing drives the device's CTS pad.
-    if (options.control) std::thread(read_commands, &board, &notes).detach();
+    if (options.control) std::thread(read_commands, &board, &air, &notes).detach();
     if (options.run_for_ms != 0) vcore_event_at(options.run_for_ms * 1000000u, end_run, nullptr);
     world::install_fault_signals();
 

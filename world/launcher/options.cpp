@@ -36,9 +36,15 @@ const char *usage() {
          "  --host model         the host link's far end is the built-in host model (default)\n"
          "  --host socket:PATH   a host program outside the launcher connects to the Unix socket PATH\n"
          "  --host none          nothing on the host link\n"
+         "  --air-tap NAME       the access points' network on the Linux TAP device NAME\n"
+         "  --host-tap NAME      the host model's Ethernet frames (channel 2) on the Linux TAP device NAME\n"
          "  --no-control         do not read board commands from stdin\n"
+         "the air has one WPA2 access point \"vuno-home\" (pass phrase \"vuno-home-pass\"), which the\n"
+         "host model joins\n"
          "board commands on stdin, one a line:\n"
          "  press|release ok|back|start, switch yaro|status|off|apps|settings, knob N, light, help\n"
+         "  ap add SSID open|wpa|wpa2|wpa3|wep|mixed|transition [PASSPHRASE] [channel N] [rssi DBM] [bssid MAC]\n"
+         "  ap remove SSID, ap set SSID rssi DBM|channel N|passphrase TEXT, ap list\n"
          "exit codes: 0 the run ended, 1 the device halted (report on the console), 2 launcher failure\n";
 }
 
@@ -102,12 +108,22 @@ bool parse(const std::vector<std::string> &args, Options *options, std::string *
       } else {
         return *error = "--host takes model, socket:PATH or none", false;
       }
+    } else if (arg == "--air-tap" || arg == "--host-tap") {
+      std::string *name = arg == "--air-tap" ? &options->air_tap : &options->host_tap;
+      if (!value(name)) return false;
+      // A Linux interface name: 1 to 15 bytes, no slash, no space.
+      if (name->empty() || name->size() > 15 || name->find_first_of("/ \t") != std::string::npos) {
+        return *error = arg + " takes a device name of 1 to 15 characters", false;
+      }
     } else if (arg == "--no-control") {
       options->control = false;
     } else {
       *error = "unknown option " + arg;
       return false;
     }
+  }
+  if (!options->host_tap.empty() && options->host != Options::Host::Model) {
+    return *error = "--host-tap needs the host model (--host model)", false;
   }
   return true;
 }

@@ -26,6 +26,12 @@ struct Options {
   // for a host program outside the launcher, or none at all.
   enum class Host { Model, Socket, None } host = Host::Model;
   std::string host_socket_path;  // for Host::Socket
+  // Linux TAP devices (by name, in the launcher's network namespace): the
+  // network behind the air's access points, and the in-world host's own
+  // network on channel 2. Empty: the access points' network drops frames,
+  // and the host model reports the frames it gets.
+  std::string air_tap;
+  std::string host_tap;
   bool help = false;
 };
 

@@ -75,13 +75,13 @@ void UnixSocketLink::write_all(const std::vector<uint8_t>& bytes) {
 
 std::vector<wire::Message> UnixSocketLink::receive(std::chrono::milliseconds timeout) {
   if (closed_) return {};
-  pollfd pfd{fd_, POLLIN, 0};
-  const int ready = ::poll(&pfd, 1, static_cast<int>(timeout.count()));
+  pollfd pfds[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+  const int ready = ::poll(pfds, wake_fd_ >= 0 ? 2 : 1, static_cast<int>(timeout.count()));
   if (ready < 0) {
     if (errno == EINTR) return {};
     throw_errno("poll");
   }
-  if (ready == 0) return {};
+  if ((pfds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return {};
   std::array<uint8_t, 16 * 1024> buffer;
   const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), 0);
   if (n < 0) {

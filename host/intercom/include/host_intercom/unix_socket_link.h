@@ -43,10 +43,15 @@ class UnixSocketLink {
   // descriptors (receive() still does the reading). Not thread-safe.
   int fd() const { return fd_; }
 
+  // A further descriptor whose input ends receive()'s wait early (it reads
+  // nothing from it); -1 for none. Not thread-safe.
+  void also_wake_on(int fd) { wake_fd_ = fd; }
+
  private:
   void write_all(const std::vector<uint8_t>& bytes);
 
   int fd_ = -1;
+  int wake_fd_ = -1;
   bool closed_ = false;
   wire::Decoder decoder_;
 };

@@ -30,6 +30,8 @@ class TapDevice {
   void close();
   bool is_open() const { return fd_ >= 0; }
   const std::string &name() const { return name_; }
+  // The device's descriptor, to poll beside others (-1 when closed).
+  int fd() const { return fd_; }
 
   // Waits up to `timeout_ms` (-1: without limit) for a frame and reads it
   // into `out`: its length, 0 on time-out, -1 when the device is gone or
