@@ -81,6 +81,15 @@ class Launcher {
 };
 
 TEST(PersonAtTheLauncher, SeesTheHostsGreenLightAndTheButtonTheyPress) {
+#if defined(__SANITIZE_ADDRESS__)
+  // In real time the device must keep pace with the host's clock. Under the
+  // sanitizers its start-up (every service on, the key checks among them)
+  // runs several times slower than the chip, so on a loaded machine the
+  // tick falls behind and the host's heartbeat watch takes the device for
+  // stopped. The same paths run under the sanitizers in virtual time in the
+  // boot and service tests; here only the plain build meets the person.
+  GTEST_SKIP() << "real-time launcher test: plain build only";
+#endif
   Launcher launcher;
   ASSERT_TRUE(launcher.wait_for("host: device ready: StatusLights")) << launcher.notes();
   ASSERT_TRUE(launcher.wait_for("light r=0 g=255 b=0")) << launcher.notes();
