@@ -1,4 +1,5 @@
 // The SDK's headers are plain C: this file only has to compile as C.
+#include "rsi_ble_apis.h"
 #include "rsi_bt_common_apis.h"
 #include "sl_net.h"
 #include "sl_si91x_aes.h"

@@ -15,6 +15,12 @@ extern "C" {
 // Thread-safe; not interrupt-safe.
 int32_t rsi_bt_get_local_device_address(uint8_t *resp);
 
+// Sets the name the network processor's GAP service shows (its Device Name
+// characteristic): a zero-terminated text of at most 16 bytes; a longer one
+// is refused with SL_STATUS_INVALID_PARAMETER. Thread-safe; not
+// interrupt-safe.
+int32_t rsi_bt_set_local_name(const uint8_t *local_name);
+
 #ifdef __cplusplus
 }
 #endif

@@ -2,6 +2,8 @@
 // its ECDH.
 #include "ble_security_toolbox.h"
 
+#include "nwp_core.h"
+
 #include <cstring>
 #include <vector>
 
@@ -170,3 +172,15 @@ bool p256_dhkey(const Coordinate &private_key, const Coordinate &peer_x, const C
 }
 
 }  // namespace nwp_ble
+
+// The CMAC above goes through mbedTLS's cipher layer, which brings its PSA
+// core and with it mbedTLS's entropy hook. Programs that link the simulated
+// network processor without the firmware's crypto layer (benchmarks, the
+// radio's tests) get this one, from the network processor's generator; it is
+// weak, so the firmware's own (the TRNG) wins wherever the firmware is
+// linked. Defined here, in the object every CMAC user pulls in.
+extern "C" __attribute__((weak)) int mbedtls_hardware_poll(void *, unsigned char *output, size_t len, size_t *olen) {
+  nwp_random_bytes(output, len);
+  *olen = len;
+  return 0;
+}

@@ -1,6 +1,7 @@
 // Power state, configuration, fault injection and the device's identity.
 #include <cstring>
 
+#include "nwp_ble_sim.h"
 #include "nwp_core.h"
 #include "nwp_sim.h"
 #include "sl_wifi_device.h"
@@ -57,6 +58,7 @@ void nwp_sim_reset() {
   nwp_core() = make_core();
   nwp_wifi_reset();
   nwp_rf_reset();
+  nwp_ble_sim_reset();
 }
 
 void nwp_sim_configure(const NwpSimConfig &config) { nwp_core().config = config; }

@@ -45,7 +45,8 @@ inline constexpr uint32_t kNwpFaultForever = UINT32_MAX;
 NwpSimConfig nwp_sim_default_config();
 
 // Powers the network processor off and restores the default configuration,
-// the default key-encryption key, and no faults.
+// the default key-encryption key, and no faults; the BLE controller too
+// (nwp_ble_sim_reset).
 void nwp_sim_reset();
 
 // Restarts the NWP's random generator (the TRNG and mbedTLS's draws) from

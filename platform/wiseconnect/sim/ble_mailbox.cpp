@@ -1,0 +1,27 @@
+// The BLE controller's events and late answers toward the driver.
+#include "ble_controller.h"
+#include "vcore.h"
+
+namespace nwp_ble {
+
+void post_event(const NwpBleEvent &event) {
+  controller().events.push_back(event);
+  vcore_irq_set_pending(kNwpBleIrqLine);
+}
+
+void nwp_ble_answer(uint32_t token, int32_t status) {
+  NwpBleEvent event = make_event(NwpBleEventKind::Answer);
+  event.token = token;
+  event.answer = status;
+  post_event(event);
+}
+
+}  // namespace nwp_ble
+
+bool nwp_ble_take_event(NwpBleEvent *event) {
+  auto &events = nwp_ble::controller().events;
+  if (events.empty()) return false;
+  *event = events.front();
+  events.pop_front();
+  return true;
+}
