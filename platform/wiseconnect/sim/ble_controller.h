@@ -141,8 +141,6 @@ struct Controller {
   uint32_t indications_sent = 0;
 };
 
-// The network processor's interrupt line to the application core.
-inline constexpr unsigned kNwpBleIrqLine = 74;
 
 Controller &controller();
 

@@ -1,12 +1,17 @@
-// The BLE controller's events and late answers toward the driver.
+// The BLE controller's events and late answers toward the driver: each
+// waits in the controller's own queue, announced by one event of the
+// network processor's mailbox, so the driver's event thread takes BLE and
+// Wi-Fi events in the order they were raised.
 #include "ble_controller.h"
-#include "vcore.h"
+#include "nwp_core.h"
 
 namespace nwp_ble {
 
 void post_event(const NwpBleEvent &event) {
   controller().events.push_back(event);
-  vcore_irq_set_pending(kNwpBleIrqLine);
+  NwpEvent doorbell = {};
+  doorbell.kind = NwpEventKind::Ble;
+  nwp_post_event(doorbell);
 }
 
 void nwp_ble_answer(uint32_t token, int32_t status) {

@@ -1,5 +1,6 @@
 // The event thread's dispatch: each event goes to its family's handler.
-// Another family (BLE) adds its kinds to NwpEventKind and a case here.
+// Another family adds its kinds to NwpEventKind and a case here.
+#include "ble_driver.h"
 #include "driver_deliver.h"
 
 void driver_deliver_event(const NwpEvent &event) {
@@ -8,6 +9,9 @@ void driver_deliver_event(const NwpEvent &event) {
     case NwpEventKind::WifiModuleState:
     case NwpEventKind::WifiStatsReport:
       driver_deliver_wifi_event(event);
+      return;
+    case NwpEventKind::Ble:
+      driver_deliver_ble_event();
       return;
   }
 }

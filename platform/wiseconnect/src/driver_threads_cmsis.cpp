@@ -18,6 +18,7 @@
 // image links it as objects (target wiseconnect_driver_threads), so its
 // definitions come first. The SDK's own host-side tests, which boot the NWP
 // from a plain host thread without the kernel, keep the default.
+#include "ble_driver.h"
 #include "cm4.h"
 #include "cmsis_os2.h"
 #include "driver_deliver.h"
@@ -128,6 +129,7 @@ void driver_threads_stop() {
   (void)osEventFlagsDelete(driver_events);
   (void)osSemaphoreDelete(command_answered);
   (void)osMutexDelete(command_slot);
+  ble_driver_wait_stop();
   (void)osMutexDelete(table_lock);
   driver_events = nullptr;
   async_rx_thread = command_engine_thread = network_manager_thread = nullptr;

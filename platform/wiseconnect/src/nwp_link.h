@@ -142,6 +142,7 @@ enum class NwpEventKind : uint8_t {
   WifiScanDone,     // status: the scan's outcome
   WifiModuleState,  // module_state
   WifiStatsReport,  // stats: one report of the receive statistics
+  Ble,              // one BLE event waits (nwp_ble_take_event)
 };
 
 struct NwpEvent {
