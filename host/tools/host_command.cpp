@@ -10,6 +10,7 @@ const HostCommandKind kKinds[] = {
     {"sign", "[device|intermediate] MESSAGE_FILE SIGNATURE_FILE", make_sign_command},
     {"backup", "save FILE | restore FILE", make_backup_command},
     {"wifi", "init | scan | join SSID [PASSPHRASE [SECURITY]] | leave | state | tap NAME", make_wifi_command},
+    {"ble", "up | show | enable | disable | status | forget | rename NAME | set SERVICE INDEX VALUE", make_ble_command},
 };
 
 std::string_view trim(std::string_view text) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "host_intercom/clients/ble_host.h"
 #include "host_intercom/clients/sl_info.h"
 #include "host_intercom/clients/wifi.h"
 #include "host_intercom/engine.h"
@@ -106,5 +107,15 @@ class WifiHost {
 WifiHost &wifi_host();
 // The Wi-Fi response an event carries, if any.
 std::optional<host_intercom::wifi::Response> response_of(const host_intercom::Event &event);
+
+// The BLE command (ble_command.cpp) and the host's side of channel 5 behind
+// it: the tool feeds it every event and flushes what it answers (the
+// central's writes confirmed) on every pass.
+std::unique_ptr<HostCommand> make_ble_command(std::string_view arguments, std::string *error);
+host_intercom::ble::HostScript &ble_host();
+void ble_host_on_event(const host_intercom::Event &event);
+void ble_host_flush(host_intercom::Engine &engine);
+// The BLE state and every mirrored value, one line each.
+std::string ble_show();
 
 }  // namespace host_tools

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host_command.h"
+#include "host_intercom/clients/ble.h"
 #include "host_intercom/clients/input.h"
 #include "host_intercom/clients/sl_info.h"
 #include "channel_list.h"
@@ -128,6 +129,8 @@ void print(const Event& e) {
                 channel_name(a->channel).data());
   } else if (const auto input = host_intercom::input::from_event(e)) {
     std::printf("input: %s\n", host_intercom::input::describe(*input).c_str());
+  } else if (const auto ble = host_intercom::ble::from_event(e)) {
+    std::printf("ble: %s\n", host_intercom::ble::describe(*ble).c_str());
   } else if (const auto info = host_intercom::sl_info::from_event(e)) {
     std::printf("info: %s\n", host_intercom::sl_info::describe(*info).c_str());
   } else if (const auto wifi = host_tools::response_of(e)) {
@@ -205,6 +208,7 @@ int main(int argc, char** argv) {
           print(e);
           host_tools::device_info().on_event(e);
           host_tools::wifi_host().on_event(e);
+          host_tools::ble_host_on_event(e);
           runner.on_event(e);
         },
         [&] {
@@ -212,6 +216,7 @@ int main(int argc, char** argv) {
           runner.step(engine);
           host_tools::wifi_host().step(engine);
           link.also_wake_on(host_tools::wifi_host().tap_fd());
+          host_tools::ble_host_flush(engine);
           return true;
         });
   } catch (const std::system_error& err) {

@@ -20,6 +20,7 @@
 #include "sl_wifi_device.h"
 #include "world/ble_air.h"
 #include "world/ble_central.h"
+#include "world/ble_phone.h"
 
 namespace {
 
@@ -507,6 +508,47 @@ TEST(BleRadio, EveryCallAnswersOffAndInjectedFaults) {
     nwp_sim_set_unresponsive(false);
     nwp_power_off();
     EXPECT_EQ(nwp_ble_admit(NwpBleCall::SetLocalName), static_cast<int32_t>(SL_STATUS_NOT_INITIALIZED));
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// The phone's command lines for a person, and what it reports.
+TEST(BlePhone, ReportsScanConnectDiscoveryReadsAndNotificationsAsLines) {
+  run([](Host &host, Air &air) {
+    std::vector<std::string> lines;
+    world::ble::Phone phone(air, [&](const std::string &line) { lines.push_back(line); });
+    const auto said = [&](const std::string &text) {
+      return std::any_of(lines.begin(), lines.end(), [&](const std::string &l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(phone.command("light"), "");
+    EXPECT_EQ(phone.command("ble scan"), "ble: ok");
+    ASSERT_TRUE(host.wait([&] { return said("ble: nothing advertises"); }));
+    const uint16_t battery = add_battery();
+    const uint8_t data[] = {0x02, 0x01, 0x06, 0x04, 0x09, 'P', 'a', 'd'};
+    ASSERT_EQ(nwp_ble_set_advertise_data(data, sizeof data), 0);
+    ASSERT_EQ(nwp_ble_start_advertising(open_advertising()), 0);
+    phone.command("ble scan");
+    ASSERT_TRUE(host.wait([&] { return said("\"Pad\" at") && said("(public), every 160.0-320.0 ms"); }));
+    phone.command("ble connect");
+    ASSERT_TRUE(host.wait([&] { return said("ble: connected as") && said("(private)"); }));
+    phone.command("ble discover");
+    ASSERT_TRUE(host.wait([&] { return said("ble: discovered") && said("battery-level"); }));
+    phone.command("ble read battery-level");
+    ASSERT_TRUE(host.wait([&] { return said("ble: read Battery Level: 32"); }));
+    phone.command("ble subscribe battery-level");
+    ASSERT_TRUE(host.wait([&] { return host.last(NwpBleEventKind::Write) != nullptr; }));
+    ASSERT_EQ(nwp_ble_write_response(host.last(NwpBleEventKind::Write)->write.dev_addr, 0), 0);
+    ASSERT_TRUE(host.wait([&] { return said("ble: subscribed to Battery Level"); }));
+    const uint8_t level[2] = {'o', 'k'};
+    ASSERT_EQ(nwp_ble_set_local_value(battery + 2, 2, level, 1), 0);
+    ASSERT_TRUE(host.wait([&] { return said("ble: notified Battery Level: \"ok\""); }));
+    phone.command("ble read nothing");
+    ASSERT_TRUE(host.wait([&] { return said("unknown or undiscovered characteristic"); }));
+    phone.command("ble disconnect");
+    ASSERT_TRUE(host.wait([&] { return said("ble: disconnected, reason 0x13"); }));
   });
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host_intercom/clients/ble.h"
+#include "host_intercom/clients/ble_host.h"
 
 namespace {
 
@@ -168,6 +169,59 @@ TEST(BleClientMirror, StatusReportsAndAnswers) {
   EXPECT_EQ(mirror.on_device_frame(report).state->central, address);
   EXPECT_EQ(mirror.state().status, ble::Status::Connected);
   EXPECT_EQ(ble::describe(report), "status Connected, central AA:BB:CC:DD:EE:FF");
+}
+
+}  // namespace
+
+namespace {
+
+ble::Frame answer_to(const ble::Frame &request, std::vector<uint8_t> data = {}) {
+  ble::Frame answer = request;
+  answer.header.frame_type = ble::FrameType::Response;
+  answer.data = std::move(data);
+  return answer;
+}
+
+// The host's start-up script: Init, then the services with their values,
+// Enable only once every service answered, and the central's writes
+// confirmed on the way.
+TEST(BleHostScript, InitServicesThenEnableAndConfirmsWrites) {
+  ble::HostScript script;
+  const std::vector<ble::Frame> start = script.start();
+  ASSERT_EQ(start.size(), 1u);
+  EXPECT_EQ(start[0].header.command, static_cast<uint8_t>(ble::SystemCommand::Init));
+  const ble::HostScript::Step after_init = script.on_device_frame(answer_to(start[0]));
+  ASSERT_EQ(after_init.send.size(), 4u);
+  for (size_t n = 0; n < 4; ++n) {
+    EXPECT_EQ(after_init.send[n].header.service_index, n);
+    EXPECT_EQ(after_init.send[n].header.command, static_cast<uint8_t>(ble::ServiceCommand::Init));
+  }
+  const auto battery = ble::decode_records(after_init.send[1].data);
+  ASSERT_TRUE(battery);
+  EXPECT_EQ((*battery)[0].value, std::vector<uint8_t>({87}));
+  for (size_t n = 0; n < 4; ++n) {
+    const auto s = static_cast<ble::Service>(n);
+    std::vector<ble::Record> acks;
+    for (size_t c = 0; c < ble::characteristics(s).size(); ++c) {
+      acks.push_back({static_cast<uint16_t>(c), ble::FrameType::Response, 0, {}});
+    }
+    const ble::HostScript::Step step =
+        script.on_device_frame(device_service_frame(s, ble::ServiceCommand::Init, ble::FrameType::Response, acks));
+    const bool last = n == 3;
+    ASSERT_EQ(step.send.size(), last ? 1u : 0u) << n;
+    if (last) {
+      EXPECT_EQ(step.send[0].header.command, static_cast<uint8_t>(ble::SystemCommand::Enable));
+    }
+  }
+  EXPECT_TRUE(script.ready());
+  const ble::HostScript::Step write = script.on_device_frame(device_service_frame(
+      ble::Service::Hm10Uart, ble::ServiceCommand::Update, ble::FrameType::Request,
+      {{0, ble::FrameType::Request, 1, {'h', 'i'}}}));
+  ASSERT_EQ(write.written.size(), 1u);
+  ASSERT_EQ(write.send.size(), 1u);
+  EXPECT_EQ(ble::decode_records(write.send[0].data),
+            (std::vector<ble::Record>{{0, ble::FrameType::Response, 1, {}}}));
+  EXPECT_TRUE(script.on_device_frame(answer_to(ble::system_request(ble::SystemCommand::Enable), {3})).enabled);
 }
 
 }  // namespace

@@ -25,6 +25,8 @@
 #include "world_hostlink/socket_endpoint.h"
 #include "vcore.h"
 #include "world/air.h"
+#include "world/ble_air.h"
+#include "world/ble_phone.h"
 #include "world/board_control.h"
 #include "world/byte_sink.h"
 #include "world/debug_console.h"
@@ -80,12 +82,13 @@ bool prepare_flash_path(const launcher::Options &options, std::string *path, std
   return true;
 }
 
-// Board commands and the air's "ap" lines from stdin, one a line; answers
-// go to stderr.
-void read_commands(world::BoardControl *board, world::Air *air, world::ByteSink *notes) {
+// Board commands, the air's "ap" lines and the phone's "ble" lines from
+// stdin, one a line; answers go to stderr.
+void read_commands(world::BoardControl *board, world::Air *air, world::ble::Phone *phone, world::ByteSink *notes) {
   std::string line;
   while (std::getline(std::cin, line)) {
-    std::string answer = air->command(line);
+    std::string answer = phone->command(line);
+    if (answer.empty()) answer = air->command(line);
     if (answer.empty()) answer = board->command(line);
     answer += "\n";
     notes->put(answer.data(), answer.size());
@@ -215,6 +218,8 @@ int main(int argc, char **argv) {
       const auto green = host_intercom::status_lights::run_preset(host_intercom::status_lights::Preset::StaticColor,
                                                                   {0x00, 0xFF, 0x00});
       host_options.light_at_sync.assign(green.begin(), green.end());
+      // BLE up with a few values to mirror; the central's writes are reported.
+      host_options.ble_values = host_intercom::ble::default_values();
       host_options.report = [&notes](host_intercom::Time, const std::string &line) {
         const std::string note = "host: " + line + "\n";
         notes.put(note.data(), note.size());
@@ -246,7 +251,13 @@ int main(int argc, char **argv) {
       }
       std::fprintf(stderr, "vuno-sim: host link on %s\n", host_socket->path().c_str());
     }  // No host: nothing drives the device's CTS pad.
-    if (options.control) std::thread(read_commands, &board, &air, &notes).detach();
+    // The BLE air with a phone-like central that a person drives ("ble ...").
+    world::ble::Air ble_air;
+    world::ble::Phone phone(ble_air, [&notes](const std::string &line) {
+      const std::string note = line + "\n";
+      notes.put(note.data(), note.size());
+    });
+    if (options.control) std::thread(read_commands, &board, &air, &phone, &notes).detach();
     if (options.run_for_ms != 0) vcore_event_at(options.run_for_ms * 1000000u, end_run, nullptr);
     world::install_fault_signals();
 

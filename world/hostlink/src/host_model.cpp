@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "host_intercom/clients/ble.h"
 #include "host_intercom/clients/input.h"
 #include "host_intercom/clients/sl_info.h"
 #include "host_intercom/clients/status_lights.h"
@@ -68,6 +69,7 @@ std::string describe(const Event &e) {
   }
   if (const auto input = input::from_event(e)) return "input: " + input::describe(*input);
   if (const auto info = sl_info::from_event(e)) return "info: " + sl_info::describe(*info);
+  if (const auto frame = ble::from_event(e)) return "ble: " + ble::describe(*frame);
   if (const auto *f = std::get_if<event::FrameReceived>(&e)) {
     return format("frame ch %u (%zu bytes): ", f->channel, f->payload.size()) + hex_head(f->payload);
   }
@@ -126,6 +128,7 @@ void HostModel::on_event(const Event &e, Time at) {
     if (options_.report && !wifi_line.empty()) options_.report(at, wifi_line);
     return;
   }
+  if (options_.ble_values) on_ble_event(e);
   if (!options_.report) return;
   if (std::holds_alternative<event::HeartbeatSeen>(e) && !options_.report_heartbeats) return;
   std::string text = describe(e);
@@ -136,6 +139,27 @@ bool HostModel::send_ethernet(std::span<const uint8_t> frame) {
   bool sent = false;
   if (wifi_) act([&](Engine &, Time) { sent = wifi_->send_frame(frame); });
   return sent;
+}
+
+void HostModel::send_ble(const std::vector<ble::Frame> &frames) {
+  if (frames.empty()) return;
+  // Not from inside the engine's event hand-out: at the next instant.
+  core_.schedule_at(core_.now_ns(), [this, frames] {
+    act([&frames](Engine &engine, Time) {
+      for (const ble::Frame &frame : frames) engine.send(ble::kChannel, ble::encode(frame));
+    });
+  });
+}
+
+void HostModel::on_ble_event(const Event &e) {
+  const auto *announced = std::get_if<event::ChannelAnnounced>(&e);
+  if (announced && announced->channel == ble::kChannel && !ble_) {
+    ble_.emplace(*options_.ble_values);
+    send_ble(ble_->start());
+    return;
+  }
+  if (!ble_) return;
+  if (const auto frame = ble::from_event(e)) send_ble(ble_->on_device_frame(*frame).send);
 }
 
 std::unique_ptr<HostModel> attach_host_model(vchip::siwx917::VirtualChip &chip, HostModelOptions options) {

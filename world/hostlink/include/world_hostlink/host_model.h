@@ -13,9 +13,11 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host_intercom/clients/ble_host.h"
 #include "host_intercom/engine.h"
 #include "host_intercom/virtual_host.h"
 #include "vchip_siwx917/virtual_chip.h"
@@ -39,6 +41,9 @@ struct HostModelOptions {
   // Wi-Fi: Init, Scan and a Connect to this network once channel 1 is
   // open, each answer reported as a line (host_wifi.h).
   HostWifiOptions wifi;
+  // Once the device has opened channel 5: BLE Init, the four services with
+  // these values, Enable; the central's writes are confirmed (and reported).
+  std::optional<std::vector<host_intercom::ble::ServiceValues>> ble_values;
   // Every event as it is, before report.
   std::function<void(const host_intercom::Event &event, host_intercom::Time at)> events;
 };
@@ -65,10 +70,13 @@ class HostModel {
 
  private:
   void on_event(const host_intercom::Event &event, host_intercom::Time at);
+  void on_ble_event(const host_intercom::Event &event);
+  void send_ble(const std::vector<host_intercom::ble::Frame> &frames);
 
   HostModelOptions options_;
   vchip::siwx917::CoreLink &core_;
   bool light_sent_ = false;
+  std::optional<host_intercom::ble::HostScript> ble_;
   host_intercom::Engine engine_;
   std::unique_ptr<HostWifi> wifi_;
   host_intercom::EngineVirtualHost host_;
