@@ -125,6 +125,7 @@ TEST(LauncherBoot, ConsoleShowsTheStartUpSequence) {
       debug_line("SvcStartup", "Starting service WifiSrv"),
       debug_line("SvcStartup", "Starting service StatusLightsSrv"),
       debug_line("SvcStartup", "Starting service MatterSrv"),
+      debug_line("SvcStartup", "Starting service BleSrv"),
       info_line("SvcStartup", "Running 6 startup hooks"),
       info_line("Tavorin", "Startup complete"),
   };

@@ -1,5 +1,6 @@
 // The service and start-hook tables, in start order. Each service and hook
 // adds its row here when it lands.
+#include "ble.h"
 #include "cli_commands.h"
 #include "cli_intercom.h"
 #include "firmware_applications/startup.h"
@@ -27,6 +28,7 @@ const TavorinInternalApplication services[] = {
     {wifi_srv, "WifiSrv", "wifi", 4096},
     {status_lights_srv, "StatusLightsSrv", "status_lights", 1024},
     {matter_srv, "MatterSrv", "matter", 8192},
+    {ble_srv, "BleSrv", "ble", 4096},
 };
 
 const TavorinInternalOnStartHook on_system_start[] = {
