@@ -272,6 +272,24 @@ TEST(BleGattMirror, IndicationsWaitForTheirOwnConfirmation) {
   EXPECT_FALSE(outcome.link.result.halted) << outcome.link.result.halt_reason;
 }
 
+// A central asking a notify-only value for indications too gets
+// notifications: the subscription keeps what the properties allow.
+TEST(BleGattMirror, ASubscriptionIsMaskedWithTheCharacteristicsProperties) {
+  const Outcome outcome = run(
+      [](World &world) {
+        Central central(*world.air);
+        ASSERT_TRUE(connect_and_pair(world, central));
+        central.subscribe(central.characteristic(hm10(0xE1))->value_handle, 3);
+        ASSERT_TRUE(wait_until([&] { return !central.busy(); }));
+        send(*world.host->mirror().update_frame(hb::Service::Hm10Uart, 1, {'n', 'o', 't', 'e'}));
+        ASSERT_TRUE(wait_until([&] { return !central.received().empty(); }));
+        EXPECT_FALSE(central.received()[0].indication);
+        EXPECT_EQ(central.received()[0].value, Bytes({'n', 'o', 't', 'e'}));
+      },
+      up());
+  EXPECT_FALSE(outcome.link.result.halted) << outcome.link.result.halt_reason;
+}
+
 TEST(BleGattMirror, AServiceInitBeforeTheSystemInitIsRefused) {
   const Outcome outcome = run([](World &world) {
     send(world.host->mirror().init_frame(hb::Service::Battery, {{0, {50}}}));

@@ -144,3 +144,41 @@ TEST(BleSystemFrames, ALinkThatNeverSynchronisesDeinitialisesNothingThatIsNotThe
 }
 
 }  // namespace
+
+namespace {
+
+size_t count(const std::string &text, const std::string &needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// A second Init sets the same worker up again (its thread stopped first),
+// so nothing grows; a 14-byte name without a terminating zero is logged by
+// its length.
+TEST(BleSystemFrames, ARepeatedInitReusesTheWorkerWithoutGrowingTheHeap) {
+  const Outcome outcome = run([](World &) {
+    ASSERT_TRUE(ask(hb::SystemCommand::Init));
+    ASSERT_TRUE(ask(hb::SystemCommand::Enable));
+    const auto rename = ask(hb::SystemCommand::SetDeviceName, {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J',
+                                                              'K', 'L', 'M', 'N'});
+    ASSERT_TRUE(rename);
+    ASSERT_TRUE(ask(hb::SystemCommand::Disable));
+    vTaskDelay(10);
+    const size_t heap = link_test::heap_free();
+    for (int round = 0; round < 3; ++round) {
+      ASSERT_TRUE(ask(hb::SystemCommand::Init));
+      ASSERT_TRUE(ask(hb::SystemCommand::Enable));
+      ASSERT_TRUE(ask(hb::SystemCommand::Disable));
+    }
+    vTaskDelay(10);
+    EXPECT_EQ(link_test::heap_free(), heap);
+    EXPECT_EQ(count(log(), "Worker Thread Start"), 4u);
+    EXPECT_EQ(count(log(), "BLE Stopped"), 4u);
+    EXPECT_NE(log().find("New device name: ABCDEFGHIJKLMN, size: 14"), std::string::npos);
+    EXPECT_NE(log().find("Local name: YARO Pad, size: 9"), std::string::npos);
+  });
+  EXPECT_FALSE(outcome.link.result.halted) << outcome.link.result.halt_reason;
+}
+
+}  // namespace
