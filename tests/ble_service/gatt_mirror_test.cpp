@@ -87,7 +87,9 @@ TEST(BleGattMirror, TheCentralDiscoversTheServicesInTheHostsInitOrder) {
 }
 
 struct ChunkCase {
-  bool exchange_mtu;
+  const char *name;
+  uint16_t mtu;            // what the central asks for; 0: no exchange
+  bool reported_as_asked;  // the controller passes the central's MTU on unclamped
   size_t value_size;
   std::vector<size_t> chunks;
 };
@@ -98,11 +100,13 @@ TEST_P(BleChunks, AHostValueReachesTheSubscribedCentralInChunksWithinTheMtu) {
   const ChunkCase c = GetParam();
   const Outcome outcome = run(
       [&](World &world) {
+        nwp_ble_sim_report_mtu_as_asked(c.reported_as_asked);
         CentralConfig config;
+        if (c.mtu != 0) config.mtu = c.mtu;
         Central central(*world.air, config);
         ASSERT_TRUE(central.connect(12));
         ASSERT_TRUE(wait_until([&] { return central.connected(); }));
-        if (c.exchange_mtu) central.exchange_mtu();
+        if (c.mtu != 0) central.exchange_mtu();
         central.discover();
         central.pair();
         size_t from = frames().size();
@@ -119,7 +123,8 @@ TEST_P(BleChunks, AHostValueReachesTheSubscribedCentralInChunksWithinTheMtu) {
         const auto update = world.host->mirror().update_frame(hb::Service::Hm10Uart, 1, value);
         ASSERT_TRUE(update);
         send(*update);
-        ASSERT_TRUE(wait_until([&] { return central.received().size() == c.chunks.size(); }));
+        ASSERT_TRUE(wait_until([&] { return central.received().size() == c.chunks.size(); }))
+            << central.received().size();
         vTaskDelay(200);
         ASSERT_EQ(central.received().size(), c.chunks.size());
         Bytes joined;
@@ -133,14 +138,56 @@ TEST_P(BleChunks, AHostValueReachesTheSubscribedCentralInChunksWithinTheMtu) {
   EXPECT_FALSE(outcome.link.result.halted) << outcome.link.result.halt_reason;
 }
 
+const std::vector<size_t> kTwelveChunksAtMtu23 = {20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 17};
+
 INSTANTIATE_TEST_SUITE_P(
     Mtu, BleChunks,
-    testing::Values(ChunkCase{false, 237, {20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 17}},
-                    ChunkCase{true, 237, {237}}, ChunkCase{false, 20, {20}}, ChunkCase{false, 21, {20, 1}}),
-    [](const auto &info) {
-      return std::string(info.param.exchange_mtu ? "Mtu247" : "Mtu23") + "Value" +
-             std::to_string(info.param.value_size);
-    });
+    testing::Values(ChunkCase{"Mtu23Value237", 0, false, 237, kTwelveChunksAtMtu23},
+                    ChunkCase{"Mtu247Value237", 247, false, 237, {237}},
+                    ChunkCase{"Mtu100Value237", 100, false, 237, {97, 97, 43}},
+                    ChunkCase{"Mtu23Value20", 0, false, 20, {20}},
+                    ChunkCase{"Mtu23Value21", 0, false, 21, {20, 1}},
+                    // A central asking for less than the ATT minimum: the
+                    // payload stays that of MTU 23.
+                    ChunkCase{"Mtu10ReportedAsAskedCountsAs23", 10, true, 237, kTwelveChunksAtMtu23}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Reconnects a bonded central (bonded-only advertising), discovers and
+// encrypts.
+bool reconnect(World &world, Central &central) {
+  if (!wait_until([] { return nwp_ble_sim_state().advertising.on; })) return false;
+  if (!central.connect(12)) return false;
+  if (!wait_until([&] { return central.connected(); })) return false;
+  central.discover();
+  central.encrypt();
+  return wait_until([&] { return !central.busy() && ble_get_status(world.ble) == BleServiceStatusConnected; });
+}
+
+// The payload size belongs to a connection: the next central that makes no
+// exchange gets chunks of the default MTU, not the last central's.
+TEST(BleGattMirror, TheNextConnectionStartsAtTheDefaultMtu) {
+  const Outcome outcome = run(
+      [](World &world) {
+        Central central(*world.air);
+        ASSERT_TRUE(connect_and_pair(world, central));
+        ASSERT_EQ(central.mtu(), 247);
+        central.disconnect();
+        ASSERT_TRUE(wait_until([&] { return !central.connected(); }));
+        ASSERT_TRUE(reconnect(world, central));
+        ASSERT_EQ(central.mtu(), 23);
+        central.subscribe(central.characteristic(hm10(0xE1))->value_handle, 1);
+        ASSERT_TRUE(wait_until([&] { return !central.busy(); }));
+        Bytes value(237, 'v');
+        send(*world.host->mirror().update_frame(hb::Service::Hm10Uart, 1, value));
+        ASSERT_TRUE(wait_until([&] { return central.received().size() == kTwelveChunksAtMtu23.size(); }))
+            << central.received().size();
+        for (size_t n = 0; n < kTwelveChunksAtMtu23.size(); ++n) {
+          EXPECT_EQ(central.received()[n].value.size(), kTwelveChunksAtMtu23[n]) << n;
+        }
+      },
+      up());
+  EXPECT_FALSE(outcome.link.result.halted) << outcome.link.result.halt_reason;
+}
 
 TEST(BleGattMirror, ACentralsWriteReachesTheHostAndIsAnsweredOnceTheHostConfirms) {
   const Outcome outcome = run(
@@ -285,6 +332,162 @@ TEST(BleGattMirror, ASubscriptionIsMaskedWithTheCharacteristicsProperties) {
         ASSERT_TRUE(wait_until([&] { return !central.received().empty(); }));
         EXPECT_FALSE(central.received()[0].indication);
         EXPECT_EQ(central.received()[0].value, Bytes({'n', 'o', 't', 'e'}));
+      },
+      up());
+  EXPECT_FALSE(outcome.link.result.halted) << outcome.link.result.halt_reason;
+}
+
+bool is_service_request(const hb::Frame &f) {
+  return f.header.source == hb::Source::Service && f.header.frame_type == hb::FrameType::Request;
+}
+
+// A disconnection frees the write that waited for the host ("Rx confirm not
+// sent!"); the host's late confirmation answers nothing. Until it comes the
+// characteristic waits for the host with the old value, so the reconnected
+// central's write to it is refused at once, not left open; once the host
+// has confirmed, writes go through again.
+TEST(BleGattMirror, AWriteLeftOpenByADisconnectionIsReleasedAndItsBusyTokenRefusesTheNextWriteAtOnce) {
+  const Outcome outcome = run(
+      [](World &world) {
+        Central central(*world.air);
+        ASSERT_TRUE(connect_and_pair(world, central));
+        const uint16_t count = central.characteristic(nordic(0x04))->value_handle;
+        const size_t before = frames().size();
+        central.write(count, {1, 2, 3, 4});
+        ASSERT_TRUE(wait_frame(is_service_request, before));
+        central.disconnect();
+        ASSERT_TRUE(wait_until([] { return log().find("Rx confirm not sent!") != std::string::npos; }));
+        ASSERT_TRUE(reconnect(world, central));
+
+        const double sent = now_ms();
+        central.write(count, {5, 6, 7, 8});
+        ASSERT_TRUE(wait_until([&] { return !central.busy(); }, 2000));
+        EXPECT_FALSE(central.last().ok);
+        EXPECT_EQ(central.last().att_error, 0x11);  // insufficient resources
+        EXPECT_LT(now_ms() - sent, 100.0);
+
+        // The host confirms the first value now: nothing is answered twice.
+        size_t from = before;
+        const auto written = serve_host(world, &from);
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(written[0].value, Bytes({1, 2, 3, 4}));
+        vTaskDelay(300);
+        EXPECT_FALSE(nwp_ble_sim_state().write_pending);
+        EXPECT_EQ(nwp_ble_sim_state().connected, true);
+
+        central.write(count, {9, 9, 9, 9});
+        std::vector<hb::Mirror::Written> later;
+        ASSERT_TRUE(wait_until([&] {
+          const auto seen = serve_host(world, &from);
+          later.insert(later.end(), seen.begin(), seen.end());
+          return !central.busy();
+        }));
+        EXPECT_TRUE(central.last().ok);
+        ASSERT_EQ(later.size(), 1u);
+        EXPECT_EQ(later[0].value, Bytes({9, 9, 9, 9}));
+      },
+      up());
+  EXPECT_FALSE(outcome.link.result.halted) << outcome.link.result.halt_reason;
+}
+
+// A host value for a characteristic whose central write the host has not
+// confirmed yet is refused: the central's value wins.
+TEST(BleGattMirror, AHostValueForAnUnconfirmedCentralWriteIsRefused) {
+  const Outcome outcome = run(
+      [](World &world) {
+        Central central(*world.air);
+        ASSERT_TRUE(connect_and_pair(world, central));
+        const uint16_t rx = central.characteristic(hm10(0xE2))->value_handle;
+        const size_t before = frames().size();
+        central.write(rx, {'a', 'b', 'c'});
+        ASSERT_TRUE(wait_frame(is_service_request, before));
+        send(*world.host->mirror().update_frame(hb::Service::Hm10Uart, 0, {'z', 'z'}));
+        ASSERT_TRUE(wait_until([] { return log().find("HM10 Rx - DECODE_ERROR!") != std::string::npos; }));
+        size_t from = before;
+        ASSERT_TRUE(wait_until([&] {
+          serve_host(world, &from);
+          return !central.busy();
+        }));
+        central.read(rx);
+        ASSERT_TRUE(wait_until([&] { return !central.busy(); }));
+        EXPECT_EQ(central.last().value, Bytes({'a', 'b', 'c'}));
+      },
+      up());
+  EXPECT_FALSE(outcome.link.result.halted) << outcome.link.result.halt_reason;
+}
+
+hb::Frame battery_update(bool result, uint32_t seq, uint8_t level) {
+  hb::Frame frame;
+  frame.header.result = result;
+  frame.header.command = static_cast<uint8_t>(hb::ServiceCommand::Update);
+  frame.header.service_index = static_cast<uint16_t>(hb::Service::Battery);
+  frame.header.source = hb::Source::Service;
+  frame.header.frame_type = hb::FrameType::Request;
+  frame.data = hb::encode_records({{0, hb::FrameType::Request, seq, {level}}});
+  return frame;
+}
+
+struct BatteryUpdateCase {
+  const char *name;
+  bool result;
+  uint32_t seq;
+  const char *logged;
+  uint8_t level_after;  // as the central reads it (the host's Init set 87)
+};
+
+class BleServiceFrames : public testing::TestWithParam<BatteryUpdateCase> {};
+
+TEST_P(BleServiceFrames, AHostUpdateIsAppliedOrRecordedAsAnError) {
+  const BatteryUpdateCase c = GetParam();
+  const Outcome outcome = run(
+      [&](World &world) {
+        Central central(*world.air);
+        ASSERT_TRUE(connect_and_pair(world, central));
+        send(battery_update(c.result, c.seq, 42));
+        ASSERT_TRUE(wait_until([&] { return log().find(c.logged) != std::string::npos; })) << log();
+        vTaskDelay(100);
+        central.read(central.characteristic({0x19, 0x2A})->value_handle);
+        ASSERT_TRUE(wait_until([&] { return !central.busy(); }));
+        EXPECT_EQ(central.last().value, Bytes({c.level_after}));
+      },
+      up());
+  EXPECT_FALSE(outcome.link.result.halted) << outcome.link.result.halt_reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BleServiceFrames,
+    testing::Values(
+        BatteryUpdateCase{"AFailedFrameChangesNoValue", false, 1, "Battery Service - Error, frame_type: 1, cmd: 4", 87},
+        // The Init's record took sequence number 0; the next is 1.
+        BatteryUpdateCase{"ASequenceMismatchIsLoggedAndApplied", true, 5, "Battery Level - sequence mismatch 5 != 1",
+                          42}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The default host initialises the two UARTs with no values: each answer
+// holds one empty Response record per characteristic, in index order.
+TEST(BleGattMirror, AnInitWithNoRecordsIsAnsweredForEveryCharacteristic) {
+  const Outcome outcome = run(
+      [](World &) {
+        size_t answers = 0;
+        for (const hb::Frame &f : frames()) {
+          if (f.header.source != hb::Source::Service || f.header.command != static_cast<uint8_t>(hb::ServiceCommand::Init)) {
+            continue;
+          }
+          if (f.header.service_index != static_cast<uint16_t>(hb::Service::NordicUart) &&
+              f.header.service_index != static_cast<uint16_t>(hb::Service::Hm10Uart)) {
+            continue;
+          }
+          ++answers;
+          EXPECT_EQ(f.header.frame_type, hb::FrameType::Response);
+          const auto records = hb::decode_records(f.data);
+          ASSERT_TRUE(records);
+          const size_t expected = f.header.service_index == static_cast<uint16_t>(hb::Service::NordicUart) ? 3 : 2;
+          ASSERT_EQ(records->size(), expected);
+          for (size_t n = 0; n < records->size(); ++n) {
+            EXPECT_EQ((*records)[n], (hb::Record{static_cast<uint16_t>(n), hb::FrameType::Response, 0, {}}));
+          }
+        }
+        EXPECT_EQ(answers, 2u);
       },
       up());
   EXPECT_FALSE(outcome.link.result.halted) << outcome.link.result.halt_reason;

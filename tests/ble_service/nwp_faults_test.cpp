@@ -21,6 +21,7 @@ struct FaultCase {
   bool reaches_ready;   // the four services still become ready
   bool pairs;           // a central still pairs and is reported
   bool reconnect = false;  // and comes back with its bond
+  int32_t status = kRefused;
 };
 
 class BleNwpFaults : public testing::TestWithParam<FaultCase> {};
@@ -28,13 +29,15 @@ class BleNwpFaults : public testing::TestWithParam<FaultCase> {};
 TEST_P(BleNwpFaults, AreLoggedAndTheRestGoesOn) {
   const FaultCase c = GetParam();
   Options options;
-  options.before_start = [c] { nwp_ble_sim_inject_fault(c.call, kRefused, kNwpFaultForever, c.after); };
+  options.before_start = [c] { nwp_ble_sim_inject_fault(c.call, c.status, kNwpFaultForever, c.after); };
   const Outcome outcome = run(
       [&](World &world) {
+        // The central stays until the end: what follows the connection
+        // (data length, PHY) is logged while it is there.
+        Central central(*world.air);
         const bool up = bring_up(world);
         EXPECT_EQ(world.host->ready() && up, c.reaches_ready);
         if (c.reaches_ready) {
-          Central central(*world.air);
           if (nwp_ble_sim_state().advertising.on) {
             EXPECT_EQ(connect_and_pair(world, central), c.pairs);
             if (c.reconnect) {
@@ -49,7 +52,7 @@ TEST_P(BleNwpFaults, AreLoggedAndTheRestGoesOn) {
             EXPECT_FALSE(c.pairs);
           }
         }
-        EXPECT_TRUE(wait_until([&] { return log().find(c.logged) != std::string::npos; }, 1000)) << c.logged;
+        EXPECT_TRUE(wait_until([&] { return log().find(c.logged) != std::string::npos; }, 1000)) << c.logged << "\n" << log();
       },
       options);
   EXPECT_FALSE(outcome.link.result.halted) << outcome.link.result.halt_reason;
@@ -73,8 +76,64 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"SetDataLength", NwpBleCall::SetDataLength, 0,
                   "Failed to set data length, error code : 0x00004e62", true, true, true},
         FaultCase{"SetNotifyBuffers", NwpBleCall::SetNotifyBuffers, 0,
-                  "Failed to set the buffer configuration mode, error: 0x00004e62", true, true}),
+                  "Failed to set the buffer configuration mode, error: 0x00004e62", true, true},
+        // Privacy cannot be enabled with the central's keys: no bond is
+        // saved and the host never hears of the central.
+        FaultCase{"ResolvingListSize", NwpBleCall::ResolvingListSize, 0,
+                  "Failed to get resolving list size: 0x00004e62", true, false},
+        FaultCase{"AddressResolution", NwpBleCall::AddressResolution, 0, "line 263 -> status: 0x4e62", true, false},
+        FaultCase{"PrivacyMode", NwpBleCall::PrivacyMode, 0, "line 271 -> status: 0x4e62", true, false},
+        FaultCase{"SetPhy", NwpBleCall::SetPhy, 0, "Failed to set phy, error code : 0x00004e62", true, true, true},
+        FaultCase{"SetPhyBusyIsRetried", NwpBleCall::SetPhy, 0, "Retry setphy", true, true, true, 0x4E0C}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Without the device's own address the worker cannot advertise as itself:
+// the system stops.
+TEST(BleNwpFaultsFatal, ARefusedLocalAddressStopsTheSystem) {
+  Options options;
+  options.before_start = [] { nwp_sim_inject_fault(NwpCommand::BtAddress, kRefused, kNwpFaultForever); };
+  const Outcome outcome = run(
+      [](World &world) {
+        bring_up(world);
+        ADD_FAILURE() << "the system ran on";
+      },
+      options);
+  EXPECT_TRUE(outcome.link.result.halted);
+  EXPECT_NE(log().find("Get local device address failed = 0x00004e62"), std::string::npos);
+}
+
+// A reconnecting central whose key request the network processor does not
+// let the device answer stays unencrypted: the host is not told it came.
+TEST(BleNwpFaultsWhileConnected, ARefusedKeyReplyIsNotReportedAsConnected) {
+  Options options;
+  options.bring_up = true;
+  const Outcome outcome = run(
+      [](World &world) {
+        Central central(*world.air);
+        ASSERT_TRUE(connect_and_pair(world, central));
+        central.disconnect();
+        ASSERT_TRUE(wait_until([&] { return nwp_ble_sim_state().advertising.on; }));
+        nwp_ble_sim_inject_fault(NwpBleCall::LtkReply, kRefused);
+        ASSERT_TRUE(central.connect(12));
+        ASSERT_TRUE(wait_until([&] { return central.connected(); }));
+        central.encrypt();
+        ASSERT_TRUE(wait_until([] { return log().find("ltk req reply cmd failed with reason = 4e62") != std::string::npos; }));
+        vTaskDelay(500);
+        EXPECT_FALSE(central.encrypted());
+        EXPECT_NE(ble_get_status(world.ble), BleServiceStatusConnected);
+        const std::vector<hb::Frame> all = frames();
+        ASSERT_FALSE(all.empty());
+        for (auto f = all.rbegin(); f != all.rend(); ++f) {
+          if (f->header.command != static_cast<uint8_t>(hb::SystemCommand::SetStatus)) continue;
+          const auto state = hb::decode_state(f->data);
+          ASSERT_TRUE(state);
+          EXPECT_NE(state->status, hb::Status::Connected);
+          break;
+        }
+      },
+      options);
+  EXPECT_FALSE(outcome.link.result.halted) << outcome.link.result.halt_reason;
+}
 
 TEST(BleNwpFaultsWhileConnected, SendAndConfirmFailuresAreLogged) {
   Options options;

@@ -222,6 +222,120 @@ TEST(BleSecurity, ARenameKeepsAdvertisingToTheBondOnly) {
   EXPECT_FALSE(outcome.link.result.halted) << outcome.link.result.halt_reason;
 }
 
+struct NameCase {
+  const char *name;
+  std::string rename;  // empty: the default name
+  Bytes advertised;    // from the name's length byte on
+  std::string local_name;
+  const char *logged = "";
+};
+
+class BleAdvertisedNames : public testing::TestWithParam<NameCase> {};
+
+TEST_P(BleAdvertisedNames, FitTheAdvertisingData) {
+  const NameCase c = GetParam();
+  const Outcome outcome = run(
+      [&](World &) {
+        if (!c.rename.empty()) {
+          const auto rename = ask(hb::SystemCommand::SetDeviceName, Bytes(c.rename.begin(), c.rename.end()));
+          ASSERT_TRUE(rename);
+          EXPECT_TRUE(rename->header.result);
+        }
+        ASSERT_TRUE(wait_until([] { return nwp_ble_sim_state().advertising.on; }));
+        const Bytes data = nwp_ble_sim_state().advertising.data;
+        ASSERT_EQ(data.size(), 15 + c.advertised.size());
+        EXPECT_EQ(Bytes(data.begin() + 15, data.end()), c.advertised);
+        EXPECT_EQ(nwp_ble_sim_state().local_name, Bytes(c.local_name.begin(), c.local_name.end()));
+        EXPECT_NE(log().find(c.logged), std::string::npos);
+      },
+      up());
+  EXPECT_FALSE(outcome.link.result.halted) << outcome.link.result.halt_reason;
+}
+
+Bytes name_field(const std::string &shown) {
+  Bytes field(shown.size() + 2);
+  field[0] = static_cast<uint8_t>(shown.size() + 1);
+  field[1] = 0x09;
+  for (size_t n = 0; n < shown.size(); ++n) field[n + 2] = static_cast<uint8_t>(shown[n]);
+  return field;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, BleAdvertisedNames,
+    testing::Values(NameCase{"Default", "", name_field("YARO Pad"), "YARO Pad"},  // 25 bytes in all
+                    NameCase{"FourteenBytesWhole", "ABCDEFGHIJKLMN", name_field("ABCDEFGHIJKLMN"),
+                             "ABCDEFGHIJKLMN"},  // 31
+                    NameCase{"FifteenBytesShortened", "ABCDEFGHIJKLMNO", name_field("ABCDEFGHIJK..."),
+                             "ABCDEFGHIJKLMNO"},
+                    NameCase{"EndsAtAZeroByte", std::string("Pad\0junk", 8), name_field("Pad"), "Pad"},
+                    // More than the network processor takes: its refusal is
+                    // logged and it keeps the name it had.
+                    NameCase{"TwentyBytesRefusedByTheNetworkProcessor", "ABCDEFGHIJKLMNOPQRST",
+                             name_field("ABCDEFGHIJK..."), "YARO Pad", "Failed to set local name, error code"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Renaming while connected leaves the link alone; the name is advertised
+// from the next advertising start on.
+TEST(BleSecurity, ARenameWhileConnectedTakesEffectAtTheNextAdvertising) {
+  const Outcome outcome = run(
+      [](World &world) {
+        Central central(*world.air);
+        ASSERT_TRUE(connect_and_pair(world, central));
+        const auto rename = ask(hb::SystemCommand::SetDeviceName, {'D', 'e', 's', 'k'});
+        ASSERT_TRUE(rename);
+        vTaskDelay(200);
+        EXPECT_TRUE(central.connected());
+        EXPECT_FALSE(nwp_ble_sim_state().advertising.on);
+        EXPECT_EQ(ble_get_status(world.ble), BleServiceStatusConnected);
+        central.disconnect();
+        ASSERT_TRUE(wait_until([] { return nwp_ble_sim_state().advertising.on; }));
+        const Bytes data = nwp_ble_sim_state().advertising.data;
+        EXPECT_EQ(Bytes(data.begin() + 15, data.end()), name_field("Desk"));
+      },
+      up());
+  EXPECT_FALSE(outcome.link.result.halted) << outcome.link.result.halt_reason;
+}
+
+// Disable and Deinit stop the worker while a central is connected: the
+// service thread waits for the worker's end while the worker reports the
+// link's end, and neither waits on the other. BLE comes back afterwards.
+struct StopCase {
+  const char *name;
+  hb::SystemCommand command;
+  BleServiceStatus after;
+};
+
+class BleStopWhileConnected : public testing::TestWithParam<StopCase> {};
+
+TEST_P(BleStopWhileConnected, EndsTheLinkAndAnswers) {
+  const StopCase c = GetParam();
+  const Outcome outcome = run(
+      [&](World &world) {
+        Central central(*world.air);
+        ASSERT_TRUE(connect_and_pair(world, central));
+        const size_t before = frames().size();
+        send(hb::system_request(c.command));
+        ASSERT_TRUE(wait_until([&] { return !central.connected(); }, 3000));
+        if (c.command == hb::SystemCommand::Disable) {
+          ASSERT_TRUE(wait_answer(c.command, before));
+        }
+        ASSERT_TRUE(wait_until([&] { return ble_get_status(world.ble) == c.after; }, 3000));
+        ASSERT_TRUE(wait_until([] { return log().find("BLE Stopped") != std::string::npos; }, 3000));
+        // The mailbox is free: the next requests are answered.
+        ASSERT_TRUE(ask(hb::SystemCommand::GetStatus));
+        ASSERT_TRUE(ask(hb::SystemCommand::Init));
+        ASSERT_TRUE(ask(hb::SystemCommand::Enable));
+        ASSERT_TRUE(reconnect(world, central));
+      },
+      up());
+  EXPECT_FALSE(outcome.link.result.halted) << outcome.link.result.halt_reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, BleStopWhileConnected,
+                         testing::Values(StopCase{"Disable", hb::SystemCommand::Disable, BleServiceStatusReady},
+                                         StopCase{"Deinit", hb::SystemCommand::Deinit, BleServiceStatusError}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // A reboot: a first process pairs through a flash image file and keeps the
 // central's side of the bond in a file of its own; this process boots on the
 // same flash, and the central comes back with its bond.

@@ -317,7 +317,7 @@ void exchange_mtu(const Bytes &pdu) {
   l.mtu = std::max<uint16_t>(23, std::min<uint16_t>(client, kNwpBleMaxMtu));
   NwpBleEvent event = make_event(NwpBleEventKind::Mtu);
   fill_address(event.mtu.dev_addr, l.central.address);
-  event.mtu.mtu_size = l.mtu;
+  event.mtu.mtu_size = controller().mtu_event_as_asked ? client : l.mtu;
   post_event(event);
 }
 

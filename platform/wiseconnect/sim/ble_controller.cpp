@@ -318,6 +318,8 @@ void nwp_ble_sim_inject_fault(NwpBleCall call, int32_t status, uint32_t count, u
   controller().faults[static_cast<size_t>(call)] = {status, after, count};
 }
 
+void nwp_ble_sim_report_mtu_as_asked(bool as_asked) { controller().mtu_event_as_asked = as_asked; }
+
 void nwp_ble_sim_reset() {
   controller() = make_controller();
   att_reset();

@@ -139,6 +139,7 @@ struct Controller {
   } faults[static_cast<size_t>(NwpBleCall::Count)];
   uint32_t notifications_sent = 0;
   uint32_t indications_sent = 0;
+  bool mtu_event_as_asked = false;  // the MTU event carries the central's value unclamped
 };
 
 

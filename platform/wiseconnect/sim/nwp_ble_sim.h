@@ -154,6 +154,10 @@ std::vector<uint8_t> nwp_ble_sim_attribute(uint16_t handle);
 // (kNwpFaultForever: all) answer `status` and do nothing else.
 void nwp_ble_sim_inject_fault(NwpBleCall call, int32_t status, uint32_t count = 1, uint32_t after = 0);
 
+// A controller that reports the MTU the central asked for as it came
+// (below 23 too) rather than the MTU in force on the link.
+void nwp_ble_sim_report_mtu_as_asked(bool as_asked);
+
 // Back to a radio that does nothing: no database beyond its own GAP and
 // GATT services, no lists, no link, no faults. nwp_sim_reset calls it.
 void nwp_ble_sim_reset();

@@ -39,7 +39,12 @@ void handle_ltk_request(BleWorker *worker) {
     const uint8_t reply = static_cast<uint8_t>(kLtkReplyPositive | pairing->enabled |
                                                (pairing->sc_enable ? kLtkReplySecureConnections : 0));
     const int32_t status = rsi_ble_ltk_req_reply(worker->remote_address, reply, pairing->localltk);
-    if (status != 0) VUNO_LOG_W(kTag, "ltk req reply cmd failed with reason = %lx", static_cast<unsigned long>(status));
+    if (status != 0) {
+      // The link will not be encrypted with the bond: the central is not
+      // reported as the bonded one.
+      VUNO_LOG_W(kTag, "ltk req reply cmd failed with reason = %lx", static_cast<unsigned long>(status));
+      return;
+    }
     VUNO_LOG_I(kTag, "Paired device");
     report_connected(worker);
     (void)vuno_thread_flags_set(vuno_thread_get_id(worker->thread), BLEWorkerAdjustConnectionRequest);
