@@ -3,6 +3,8 @@
 // nothing stops the system.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "ble_fixture.h"
 #include "nwp_sim.h"
 
@@ -88,8 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 // Without the device's own address the worker cannot advertise as itself:
-// the system stops.
-TEST(BleNwpFaultsFatal, ARefusedLocalAddressStopsTheSystem) {
+// the system stops. The halted run keeps its body's objects for good, so it
+// runs in a child process that reports by its exit status.
+void refused_address_halts() {
   Options options;
   options.before_start = [] { nwp_sim_inject_fault(NwpCommand::BtAddress, kRefused, kNwpFaultForever); };
   const Outcome outcome = run(
@@ -98,8 +101,13 @@ TEST(BleNwpFaultsFatal, ARefusedLocalAddressStopsTheSystem) {
         ADD_FAILURE() << "the system ran on";
       },
       options);
-  EXPECT_TRUE(outcome.link.result.halted);
-  EXPECT_NE(log().find("Get local device address failed = 0x00004e62"), std::string::npos);
+  const bool logged = log().find("Get local device address failed = 0x00004e62") != std::string::npos;
+  _exit(outcome.link.result.halted && logged ? 0 : 1);
+}
+
+TEST(BleNwpFaultsFatal, ARefusedLocalAddressStopsTheSystem) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(refused_address_halts(), ::testing::ExitedWithCode(0), "");
 }
 
 // A reconnecting central whose key request the network processor does not
