@@ -116,7 +116,7 @@ TEST(LauncherBoot, ConsoleShowsTheStartUpSequence) {
       "\tGit Commit:\t\t" + git,
       "\tGit Branch:\t\t" + info["git_branch"],
       info_line("Tavorin", "Boot mode 0"),
-      info_line("SvcStartup", "Starting 8 services"),
+      info_line("SvcStartup", "Starting 9 services"),
       debug_line("SvcStartup", "Starting service CliIntercomSrv"),
       debug_line("SvcStartup", "Starting service IntercomSrv"),
       debug_line("SvcStartup", "Starting service InputSrv"),
