@@ -37,7 +37,7 @@ class HostDriver final : public host_intercom::VirtualTimeHost {
     if (!options_.attached) return;  // nothing drives the device's CTS pad
     for (uint8_t channel : options_.announce) engine_.announce(channel);
     for (size_t i = 0; i < options_.noise_before_sync; ++i) engine_.inject_stray_byte('U');
-    line_ = std::make_unique<world::hostlink::HostLine>(line, core, *this);
+    line_ = std::make_unique<world::hostlink::HostLine>(line, core, *this, options.baud);
   }
 
   void act(const std::function<void(Engine &, Time)> &action) {

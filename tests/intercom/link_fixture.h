@@ -31,6 +31,7 @@ struct HostOptions {
   std::vector<uint8_t> announce;                  // channels the host announces
   std::optional<uint8_t> noise_before_each_char;  // sent before every handshake character
   size_t noise_before_sync = 0;                   // stray bytes the host sends before the handshake
+  uint32_t baud = 11250000;                       // the host UART's rate
 };
 
 struct Outcome {

@@ -3,6 +3,7 @@
 
 #include <ostream>
 #include <string>
+#include <variant>
 
 #include "FreeRTOS.h"
 #include "link_fixture.h"
@@ -146,6 +147,45 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Handshake failure, possible version mismatch",
                                    "No presence signal from the other side"}),
     [](const ::testing::TestParamInfo<PresenceCase> &info) { return std::string(info.param.name); });
+
+// The host's UART runs at its own rate: a host more than 3 % off the
+// device's 11250000 baud reads garbage (or nothing) and sends garbage.
+struct RateCase {
+  const char *name;
+  uint32_t host_baud;
+  IntercomStatus settled;
+};
+
+class IntercomHostRate : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P(IntercomHostRate, OnlyAHostAtTheLinksRateSynchronises) {
+  static IntercomStatus settled;
+  link_test::HostOptions host;
+  host.baud = GetParam().host_baud;
+  auto out = link_test::run(
+      [] {
+        Intercom *intercom = link_test::start_link();
+        settled = link_test::wait_until_settled(intercom);
+        vTaskDelay(10);
+      },
+      host);
+  ASSERT_FALSE(out.result.halted) << out.result.halt_reason;
+  EXPECT_EQ(settled, GetParam().settled);
+  bool synchronised = false;
+  for (const auto &[at, event] : out.events) synchronised |= std::holds_alternative<host_intercom::event::Synchronised>(event);
+  EXPECT_EQ(synchronised, GetParam().settled == IntercomStatusOk);
+  if (GetParam().settled != IntercomStatusOk) {
+    expect_in_order(out.log, {"Failed to sync with the other side", "Unrecoverable error encountered."});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, IntercomHostRate,
+                         ::testing::Values(RateCase{"AtTheLinksRate", 11250000, IntercomStatusOk},
+                                           RateCase{"TwoPercentSlow", 11025000, IntercomStatusOk},
+                                           RateCase{"TenPercentSlow", 10125000, IntercomStatusErrorSync},
+                                           RateCase{"HalfTheRate", 5625000, IntercomStatusErrorSync},
+                                           RateCase{"AConsolesRate", 115200, IntercomStatusErrorSync}),
+                         [](const ::testing::TestParamInfo<RateCase> &info) { return info.param.name; });
 
 TEST(IntercomSyncFailure, AnotherGitHashFailsTheHandshake) {
   static IntercomStatus settled;

@@ -150,19 +150,60 @@ TEST_F(UartTest, AFullReceiveFifoOverrunsAndReadingLineStatusClearsIt) {
   EXPECT_FALSE(lsr() & SIWX917_UART_LSR_OE);
 }
 
-TEST_F(UartTest, APeerAtAnotherRateGivesFramingErrors) {
+// A peer more than 3 % off the port's rate: the receiver samples the
+// frame at its own pace (worked out bit by bit for each case).
+struct OffRateCase {
+  const char *name;
+  uint32_t port_baud;
+  uint32_t peer_baud;
+  uint8_t sent;
+  std::vector<uint8_t> received;
+  bool framing_error;
+};
+
+class UartOffRateTest : public UartTest, public ::testing::WithParamInterface<OffRateCase> {};
+
+TEST_P(UartOffRateTest, ThePortReceivesWhatItSamples) {
+  set_baud(GetParam().port_baud);
+  fifos_on();
+  line().set_peer_baud(GetParam().peer_baud);
+  send_from_peer(std::string(1, static_cast<char>(GetParam().sent)));
+  core.run_until_idle();
+  const uint32_t status = lsr();
+  std::vector<uint8_t> received;
+  while (chip.uart(Chip::kUsart0).rx_level() > 0) received.push_back(static_cast<uint8_t>(rd(reg(SIWX917_UART_RBR_OFF))));
+  EXPECT_EQ(received, GetParam().received);
+  EXPECT_EQ((status & SIWX917_UART_LSR_FE) != 0, GetParam().framing_error);
+  EXPECT_EQ((status & SIWX917_UART_LSR_RFE) != 0, GetParam().framing_error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, UartOffRateTest,
+    ::testing::Values(OffRateCase{"WithinTolerance", 230400, 231000, '!', {'!'}, false},
+                      // Twice as slow: '?' reads as two characters, each with a good stop bit.
+                      OffRateCase{"HalfRateQuestionMark", 230400, 115200, '?', {0xFE, 0xF8}, false},
+                      OffRateCase{"HalfRateZero", 230400, 115200, 0x00, {0x00}, true},
+                      // Three times as fast: the first start bit is over by its middle.
+                      OffRateCase{"TripleRateA", 230400, 691200, 'A', {0xFE}, false},
+                      // Far slower: every low stretch is a character of zeros.
+                      OffRateCase{"FarSlowerX", 11250000, 57600, 'x', {0x00, 0x00}, true}),
+    [](const ::testing::TestParamInfo<OffRateCase> &info) { return std::string(info.param.name); });
+
+TEST_F(UartTest, APeerAtAnotherRateHearsWhatItSamples) {
   set_baud(230400);
   fifos_on();
-  line().set_peer_baud(115200);
-  send_from_peer("?");
-  core.run_until_idle();
-  uint32_t status = lsr();
-  EXPECT_TRUE(status & SIWX917_UART_LSR_FE);
-  EXPECT_TRUE(status & SIWX917_UART_LSR_RFE);
-  line().set_peer_baud(231000);  // within tolerance
-  send_from_peer("!");
-  core.run_until_idle();
-  EXPECT_FALSE(lsr() & SIWX917_UART_LSR_FE);
+  const struct {
+    uint32_t peer_baud;
+    char byte;
+    std::string heard;
+  } kCases[] = {{230400, 'U', "U"}, {231000, 'U', "U"}, {460800, 'U', "\x66\xE6"}, {76800, '?', "\xFF"}};
+  for (const auto &c : kCases) {
+    line().set_peer_baud(c.peer_baud);
+    sent.clear();
+    wr(reg(SIWX917_UART_THR_OFF), static_cast<uint8_t>(c.byte));
+    core.run_until_idle();
+    EXPECT_EQ(sent, c.heard) << "peer at " << c.peer_baud;
+  }
 }
 
 TEST_F(UartTest, LineStatusInterruptRaisesThePortLine) {

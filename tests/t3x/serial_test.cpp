@@ -130,7 +130,7 @@ TEST(HalSerial, PortInterruptReportsReceivedDataAndLineErrors) {
     cm4_nvic_enable(SIWX917_IRQ_USART0);
     chip().uart_line(Chip::kUsart0).peer_send(reinterpret_cast<const uint8_t *>("hi"), 2);
     vTaskDelay(2);
-    chip().uart_line(Chip::kUsart0).set_peer_baud(57600);  // far off the port's rate
+    chip().uart_line(Chip::kUsart0).set_peer_baud(9600);  // far off the port's rate: each low stretch reads as zeros
     chip().uart_line(Chip::kUsart0).peer_send(reinterpret_cast<const uint8_t *>("x"), 1);
     vTaskDelay(2);
   });

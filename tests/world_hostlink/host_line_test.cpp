@@ -73,7 +73,7 @@ class HostLineTest : public ::testing::Test {
  protected:
   void make(uint32_t baud, bool flow_control = true) {
     device.emplace(baud, flow_control);
-    line.emplace(chip.uart_line(Chip::kUsart0), core, host);
+    line.emplace(chip.uart_line(Chip::kUsart0), core, host, baud);  // a host at the device's rate
   }
   // Advances in 1 us steps until `done` or `limit_ns`; returns the time.
   template <typename F>

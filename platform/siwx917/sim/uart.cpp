@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "siwx917_regs.h"
+#include "vchip_siwx917/off_rate.h"
 
 namespace vchip::siwx917 {
 namespace {
 constexpr double kRateTolerance = 0.03;
 constexpr uint32_t kLsrErrors = SIWX917_UART_LSR_OE | SIWX917_UART_LSR_PE | SIWX917_UART_LSR_FE | SIWX917_UART_LSR_BI;
+constexpr CharFormat kPeerFormat{};  // the world's ends talk 8N1
 }  // namespace
 
 Uart::Uart(CoreLink &core, Wiring wiring) : core_(core), wiring_(std::move(wiring)) {}
@@ -24,6 +26,15 @@ unsigned Uart::rx_trigger() const {
 unsigned Uart::frame_bits() const {
   return 1u + 5u + (lcr_ & SIWX917_UART_LCR_DLS_Msk) + ((lcr_ & SIWX917_UART_LCR_PEN) ? 1u : 0u) +
          ((lcr_ & SIWX917_UART_LCR_STOP) ? 2u : 1u);
+}
+
+CharFormat Uart::char_format() const {
+  return CharFormat{5u + (lcr_ & SIWX917_UART_LCR_DLS_Msk), (lcr_ & SIWX917_UART_LCR_PEN) != 0,
+                    (lcr_ & SIWX917_UART_LCR_STOP) ? 2u : 1u};
+}
+
+bool Uart::peer_off_rate(double port) const {
+  return peer_baud_ != 0 && std::fabs(static_cast<double>(peer_baud_) - port) > kRateTolerance * port;
 }
 
 bool Uart::line_runs() const {
@@ -243,9 +254,22 @@ void Uart::tx_kick() {
 
 void Uart::tx_done() {
   tx_event_ = CoreLink::kNoEvent;
-  if (tx_sink_ && routed(wiring_.tx_routed)) tx_sink_(shifting_);
+  deliver(shifting_);
   tx_kick();
   changed();
+}
+
+// A peer at another rate hears what its receiver samples of the byte.
+void Uart::deliver(uint8_t byte) {
+  if (!tx_sink_ || !routed(wiring_.tx_routed)) return;
+  const double port = line_baud();
+  if (!peer_off_rate(port)) {
+    tx_sink_(byte);
+    return;
+  }
+  ReceivedChar heard[kMaxCharsPerFrame];
+  const size_t n = receive_at_another_rate(byte, char_format(), port, kPeerFormat, peer_baud_, heard);
+  for (size_t i = 0; i < n; ++i) tx_sink_(heard[i].byte);
 }
 
 void Uart::drain_after_halt() {
@@ -253,11 +277,9 @@ void Uart::drain_after_halt() {
   if (tx_event_ != CoreLink::kNoEvent) {
     core_.cancel(tx_event_);
     tx_event_ = CoreLink::kNoEvent;
-    if (tx_sink_) tx_sink_(shifting_);
+    deliver(shifting_);
   }
-  for (uint8_t byte : tx_) {
-    if (tx_sink_) tx_sink_(byte);
-  }
+  for (uint8_t byte : tx_) deliver(byte);
   tx_.clear();
 }
 
@@ -275,16 +297,25 @@ void Uart::peer_arrive() {
   peer_queue_.pop_front();
   double port = line_baud();
   if (port > 0.0 && routed(wiring_.rx_routed)) {  // a stopped or unconnected receiver loses the byte
-    double peer = peer_baud_ ? static_cast<double>(peer_baud_) : port;
-    if (rx_.size() >= depth()) {
-      lsr_errors_ |= SIWX917_UART_LSR_OE;
+    if (!peer_off_rate(port)) {
+      receive(b, false);
     } else {
-      rx_.push_back(b);
-      if (std::fabs(peer - port) > kRateTolerance * port) lsr_errors_ |= SIWX917_UART_LSR_FE;
+      ReceivedChar got[kMaxCharsPerFrame];
+      const size_t n = receive_at_another_rate(b, kPeerFormat, peer_baud_, char_format(), port, got);
+      for (size_t i = 0; i < n; ++i) receive(got[i].byte, got[i].framing_error);
     }
     changed();
   }
   peer_kick();
+}
+
+void Uart::receive(uint8_t byte, bool framing_error) {
+  if (rx_.size() >= depth()) {
+    lsr_errors_ |= SIWX917_UART_LSR_OE;
+    return;
+  }
+  rx_.push_back(byte);
+  if (framing_error) lsr_errors_ |= SIWX917_UART_LSR_FE;
 }
 
 void Uart::changed() {

@@ -6,9 +6,10 @@ namespace world::hostlink {
 
 using vchip::siwx917::CoreLink;
 
-HostLine::HostLine(vchip::siwx917::UartLine &line, CoreLink &core, host_intercom::VirtualTimeHost &host)
-    : line_(line), core_(core), host_(host) {
-  line_.set_peer_baud(0);  // the host runs at the rate the port is programmed with
+HostLine::HostLine(vchip::siwx917::UartLine &line, CoreLink &core, host_intercom::VirtualTimeHost &host,
+                   uint32_t baud)
+    : line_(line), core_(core), host_(host), frame_ns_((kBitsPerByte * 1000000000ull + baud / 2) / baud) {
+  line_.set_peer_baud(baud);
   line_.set_peer_flow_control(true);
   line_.set_tx_sink([this](uint8_t byte) { device_byte(byte); });
   line_.set_rts_listener([this](bool) { device_rts_moved(); });
@@ -73,12 +74,6 @@ void HostLine::after_host_call() {
   schedule_wakeup();
 }
 
-uint64_t HostLine::frame_ns() const {
-  const double baud = line_.line_baud();
-  if (baud <= 0.0) return 0;
-  return static_cast<uint64_t>(kBitsPerByte * 1e9 / baud + 0.5);
-}
-
 // Tops the host's FIFO up from the host. While the host may have more, looks
 // again when one byte is left in the FIFO, so the wire never idles between
 // the host's bytes.
@@ -101,10 +96,8 @@ void HostLine::pump() {
   }
   in_pump_ = false;
   if (!more || !line_.rts()) return;  // the RTS listener pumps again
-  const uint64_t frame = frame_ns();
   const size_t queued = line_.peer_pending();
-  const uint64_t ahead = frame == 0 ? kStoppedLinePollNs : frame * (queued > 1 ? queued - 1 : 1);
-  schedule_pump(core_.now_ns() + ahead);
+  schedule_pump(core_.now_ns() + frame_ns_ * (queued > 1 ? queued - 1 : 1));
 }
 
 void HostLine::schedule_pump(uint64_t at_ns) {

@@ -101,7 +101,7 @@ HostModel::HostModel(vchip::siwx917::UartLine &line, vchip::siwx917::CoreLink &c
                                                                 })
                                   : nullptr),
       host_(engine_, [this](const Event &e, Time at) { on_event(e, at); }),
-      line_(line, core, host_) {
+      line_(line, core, host_, options_.baud) {
   for (uint8_t channel : options_.announce) engine_.announce(channel);
 }
 

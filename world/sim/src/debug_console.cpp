@@ -45,6 +45,7 @@ bool DebugConsole::open(Kind kind, const std::string &path, std::string *error) 
 }
 
 void DebugConsole::attach(vchip::siwx917::UartLine &line) {
+  line.set_peer_baud(kBaud);
   line.set_tx_sink([this](uint8_t byte) { sink_.put(static_cast<char>(byte)); });
 }
 

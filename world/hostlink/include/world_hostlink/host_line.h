@@ -33,15 +33,15 @@ class HostLine {
  public:
   static constexpr unsigned kBitsPerByte = 10;  // start, 8 data, stop
   static constexpr size_t kHostFifo = 16;       // the host UART's transmit FIFO
-  // How often a stopped line (no clock or divisor yet) is looked at again
-  // while the host has bytes for it.
-  static constexpr uint64_t kStoppedLinePollNs = 1000000;
+  static constexpr uint32_t kHostBaud = 11250000;  // the host link's rate
 
   // Takes over the line's transmit sink, RTS listener, peer flow control
-  // and peer rate; the host's first advance() runs at the next simulation
-  // point. `line`, `core` and `host` must outlive the line. Build it after
-  // the chip and before the run. Not thread-safe.
-  HostLine(vchip::siwx917::UartLine &line, vchip::siwx917::CoreLink &core, host_intercom::VirtualTimeHost &host);
+  // and peer rate (the host's UART at `baud`); the host's first advance()
+  // runs at the next simulation point. `line`, `core` and `host` must
+  // outlive the line. Build it after the chip and before the run. Not
+  // thread-safe.
+  HostLine(vchip::siwx917::UartLine &line, vchip::siwx917::CoreLink &core, host_intercom::VirtualTimeHost &host,
+           uint32_t baud = kHostBaud);
   // Releases the line's sink and listener and cancels the line's events.
   // Destroy it after the run (or from the running context). Not
   // thread-safe.
@@ -74,11 +74,11 @@ class HostLine {
   void pump();
   void schedule_pump(uint64_t at_ns);
   void schedule_wakeup();
-  uint64_t frame_ns() const;
 
   vchip::siwx917::UartLine &line_;
   vchip::siwx917::CoreLink &core_;
   host_intercom::VirtualTimeHost &host_;
+  const uint64_t frame_ns_;  // one byte at the host's rate
   EventId start_event_ = vchip::siwx917::CoreLink::kNoEvent;
   EventId settle_event_ = vchip::siwx917::CoreLink::kNoEvent;
   EventId pump_event_ = vchip::siwx917::CoreLink::kNoEvent;

@@ -30,6 +30,8 @@ struct HostModelOptions {
   // The handshake's control string; empty takes the build's git hash.
   std::string control_string;
   host_intercom::HandshakeVariant variant = host_intercom::HandshakeVariant::Symmetric;
+  // The host UART's rate; a device at another rate is not understood.
+  uint32_t baud = HostLine::kHostBaud;
   std::vector<uint8_t> announce = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
   // One line per event (describe()); heartbeats only when asked, since the
   // device sends one every 5 s.

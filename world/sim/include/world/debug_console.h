@@ -23,7 +23,8 @@ class DebugConsole {
   // pseudo-terminal, pty_name() is the device to attach a terminal program to.
   bool open(Kind kind, const std::string &path, std::string *error);
   const std::string &pty_name() const { return pty_name_; }
-  // Every byte the line transmits goes to the sink.
+  // Every byte the line transmits goes to the sink, as a terminal at kBaud
+  // hears it: a port programmed to another rate shows garbage.
   void attach(vchip::siwx917::UartLine &line);
   // Writes out what is queued and closes the sink.
   void close() { sink_.finish(); }

@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "vchip_siwx917/core_link.h"
+#include "vchip_siwx917/off_rate.h"
 #include "vchip_siwx917/pin_bank.h"
 #include "vchip_siwx917/register_device.h"
 #include "vchip_siwx917/uart_line.h"
@@ -97,6 +98,9 @@ class Uart final : public RegisterDevice, public UartLine {
   unsigned rx_trigger() const;
   unsigned frame_bits() const;
   bool line_runs() const;
+  CharFormat char_format() const;  // as the line control register sets it
+  // Whether the peer runs too far off the port's rate to be understood.
+  bool peer_off_rate(double port_baud) const;
   // The port's own RTS output, before its pin.
   bool port_rts() const;
   bool routed(const std::function<bool()> &route) const { return !route || route(); }
@@ -111,8 +115,10 @@ class Uart final : public RegisterDevice, public UartLine {
   void reset_all();
   void tx_kick();
   void tx_done();
+  void deliver(uint8_t byte);  // to the peer
   void peer_kick();
   void peer_arrive();
+  void receive(uint8_t byte, bool framing_error);  // into the receive FIFO
   void changed();  // re-evaluates RTS, the interrupt and the DMA requests
 
   CoreLink &core_;

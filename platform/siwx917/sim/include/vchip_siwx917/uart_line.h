@@ -19,8 +19,10 @@ class UartLine {
   virtual ~UartLine() = default;
 
   // Receives each byte the port transmits, when its last stop bit has left
-  // the TX line, while the TX pin is in the port's function. Replaces the
-  // previous sink; null drops the bytes.
+  // the TX line, while the TX pin is in the port's function. A peer whose
+  // rate is more than 3 % off the port's receives what its own receiver
+  // samples of each frame (off_rate.h): garbage, none or several bytes.
+  // Replaces the previous sink; null drops the bytes.
   virtual void set_tx_sink(std::function<void(uint8_t)> sink) = 0;
   // Once the simulation has halted (no event runs again): hands the byte in
   // the shifter and the transmit FIFO to the sink at once, as the real line
@@ -35,12 +37,14 @@ class UartLine {
   // The peer transmits `size` bytes: they are queued and shifted into the
   // port's receiver one frame apart at the peer's rate. A byte that arrives
   // while the port does not receive (no clock, or the RX pin not in the
-  // port's function) is lost; one that arrives
-  // more than 3 % off the port's rate is received with a framing error.
+  // port's function) is lost; one sent more than 3 % off the port's rate is
+  // received as the port's receiver samples it (off_rate.h): garbage, with
+  // framing errors where a stop bit reads low.
   virtual void peer_send(const uint8_t *data, size_t size) = 0;
   // Bytes queued by peer_send that have not arrived yet.
   virtual size_t peer_pending() const = 0;
-  // The peer's rate in bits per second; 0 (the default) follows the port's.
+  // The peer's rate in bits per second (its bytes' pace, and what it can
+  // understand); 0 (the default) follows the port's.
   virtual void set_peer_baud(uint32_t baud) = 0;
   // When on, the peer starts a byte only while the port's RTS is asserted.
   virtual void set_peer_flow_control(bool honour_rts) = 0;
