@@ -38,6 +38,7 @@ class HostDriver final : public host_intercom::VirtualTimeHost {
     for (uint8_t channel : options_.announce) engine_.announce(channel);
     for (size_t i = 0; i < options_.noise_before_sync; ++i) engine_.inject_stray_byte('U');
     line_ = std::make_unique<world::hostlink::HostLine>(line, core, *this, options.baud);
+    if (options.hear_runs_at_once) line_->hear_runs_at_once();
   }
 
   void act(const std::function<void(Engine &, Time)> &action) {
@@ -60,6 +61,7 @@ class HostDriver final : public host_intercom::VirtualTimeHost {
   size_t transmit(std::span<uint8_t> out, Time now) override { return host_.transmit(out, now); }
   bool rts_asserted() const override { return host_.rts_asserted(); }
   std::optional<Time> next_wakeup() const override { return host_.next_wakeup(); }
+  size_t quiet_input() const override { return options_.noise_before_each_char ? 1 : host_.quiet_input(); }
 
  private:
   static host_intercom::EngineConfig config(const HostOptions &options) {
@@ -122,7 +124,7 @@ Outcome run(const std::function<void()> &body, const HostOptions &host) {
   s.host_options = host;
   state = &s;
   device_test::Options options;
-  options.trace = false;
+  options.trace = host.trace;
   options.setup = [&s] {
     s.chip = std::make_unique<vchip::siwx917::VirtualChip>(1);
     s.board = std::make_unique<world::BoardControl>(s.chip->chip());

@@ -32,6 +32,8 @@ struct HostOptions {
   std::optional<uint8_t> noise_before_each_char;  // sent before every handshake character
   size_t noise_before_sync = 0;                   // stray bytes the host sends before the handshake
   uint32_t baud = 11250000;                       // the host UART's rate
+  bool hear_runs_at_once = false;                 // world::hostlink::HostLine::hear_runs_at_once
+  bool trace = false;                             // the run's trace hash in Outcome::result
 };
 
 struct Outcome {

@@ -60,6 +60,20 @@ class ChipTest : public ::testing::Test {
     pin_function(true, 53, SIWX917_GPIO_FN_USART0, true, SIWX917_PULL_NONE);
   }
 
+  // USART0 with its pins at 11250000 baud, 8N1, its FIFOs in DMA mode, and
+  // the DMA controller's clock, on the hardware layer's 180 MHz clocks.
+  static void usart0_for_dma() {
+    clock_180mhz();
+    route_usart0();
+    for (unsigned id : {SIWX917_BUS_UDMA_HCLK, SIWX917_BUS_USART1_PCLK, SIWX917_BUS_USART1_SCLK}) gate_on(id);
+    mmio_modify32(SIWX917_M4CLK_USART_CFG_REG, SIWX917_M4CLK_USART1_SEL_Msk, SIWX917_CLK_SEL_SOC);
+    constexpr uint32_t kUart = SIWX917_USART0_BASE;
+    wr(kUart + SIWX917_UART_LCR_OFF, SIWX917_UART_LCR_DLAB);
+    wr(kUart + SIWX917_UART_DLL_OFF, 1);
+    wr(kUart + SIWX917_UART_LCR_OFF, SIWX917_UART_LCR_8N1);
+    wr(kUart + SIWX917_UART_FCR_OFF, SIWX917_UART_FCR_FIFOE | SIWX917_UART_FCR_DMAM);
+  }
+
   // The knob's phase pins onto the QEI, as the knob decoder sets them.
   static void route_knob() {
     pin_function(false, 9, SIWX917_GPIO_FN_SOC_ON_ULP, false, SIWX917_PULL_UP);

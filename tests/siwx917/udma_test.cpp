@@ -21,14 +21,7 @@ uint32_t byte_config(uint32_t count, uint32_t src_inc, uint32_t dst_inc) {
 class UdmaTest : public ChipTest {
  protected:
   UdmaTest() {
-    clock_180mhz();
-    route_usart0();
-    for (unsigned id : {SIWX917_BUS_UDMA_HCLK, SIWX917_BUS_USART1_PCLK, SIWX917_BUS_USART1_SCLK}) gate_on(id);
-    mmio_modify32(SIWX917_M4CLK_USART_CFG_REG, SIWX917_M4CLK_USART1_SEL_Msk, SIWX917_CLK_SEL_SOC);
-    wr(kUart + SIWX917_UART_LCR_OFF, SIWX917_UART_LCR_DLAB);
-    wr(kUart + SIWX917_UART_DLL_OFF, 1);  // 11250000 baud
-    wr(kUart + SIWX917_UART_LCR_OFF, SIWX917_UART_LCR_8N1);
-    wr(kUart + SIWX917_UART_FCR_OFF, SIWX917_UART_FCR_FIFOE | SIWX917_UART_FCR_DMAM);
+    usart0_for_dma();
     std::memset(&table, 0, sizeof table);
     wr(SIWX917_UDMA_CTRL_BASE_REG, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&table)));
     wr(SIWX917_UDMA_CFG_REG, SIWX917_UDMA_CFG_MASTER_EN);

@@ -59,6 +59,14 @@ void Engine::feed(std::span<const uint8_t> bytes, Time now) {
   stats_.bytes_ignored += bytes.size() - i;
 }
 
+size_t Engine::quiet_input() const {
+  switch (state_) {
+    case LinkState::Synchronised: return kFrameSize - rx_fill_;
+    case LinkState::Failed: return SIZE_MAX;  // everything is ignored
+    default: return 1;
+  }
+}
+
 void Engine::set_device_rts(bool asserted, Time now) {
   run_deadlines(now);
   device_rts_ = asserted;

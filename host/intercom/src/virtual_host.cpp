@@ -36,6 +36,8 @@ bool EngineVirtualHost::rts_asserted() const { return engine_.rts_asserted(); }
 
 std::optional<Time> EngineVirtualHost::next_wakeup() const { return engine_.next_deadline(); }
 
+size_t EngineVirtualHost::quiet_input() const { return engine_.quiet_input(); }
+
 void EngineVirtualHost::start_if_idle(Time now) {
   if (engine_.state() == LinkState::Idle) engine_.start(now);
 }

@@ -73,6 +73,12 @@ std::unique_ptr<Uart> Chip::make_uart(unsigned id) {
       break;
   }
   w.clock_hz = [this, id] { return clocks_.uart_clock_hz(id); };
+  if (id != kUlpUart) {
+    const unsigned channel = id == kUsart0 ? SIWX917_UDMA_CH_USART0_TX : SIWX917_UDMA_CH_UART1_TX;
+    const uint32_t thr = (id == kUsart0 ? SIWX917_USART0_BASE : SIWX917_UART1_BASE) + SIWX917_UART_THR_OFF;
+    w.dma_tx_items = [this, channel, thr] { return udma_.items_into(channel, thr); };
+    w.dma_tx_take = [this, channel](uint8_t *out, size_t n) { udma_.take_items(channel, out, n); };
+  }
   return std::make_unique<Uart>(core_, std::move(w));
 }
 
@@ -96,6 +102,11 @@ void Chip::wire() {
   udma_.map_peripheral(SIWX917_USART0_BASE, Uart::kWindow, uarts_[kUsart0].get());
   udma_.map_peripheral(SIWX917_UART1_BASE, Uart::kWindow, uarts_[kUart1].get());
   udma_.map_peripheral(SIWX917_ULP_UART_BASE, Uart::kWindow, uarts_[kUlpUart].get());
+  // A transmit run played ahead is brought up to now before the controller
+  // is looked at, and ended before it is changed.
+  udma_.set_access_listener([this](bool write) {
+    for (auto &u : uarts_) write ? u->end_run() : u->catch_up();
+  });
 
   auto clocks_changed = [this] {
     for (auto &u : uarts_) u->clocks_changed();

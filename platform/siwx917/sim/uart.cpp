@@ -1,5 +1,6 @@
 #include "vchip_siwx917/uart.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "siwx917_regs.h"
@@ -106,6 +107,15 @@ uint32_t Uart::iir_value() const {
 }
 
 uint32_t Uart::read32(uint32_t offset) {
+  // Only the received data says nothing of the transmitter. Any other read
+  // may be a wait on the transmitter's state, which changes at every byte's
+  // end: those ends are events again, so that a wait loop skipped ahead
+  // stops at them.
+  if (offset == SIWX917_UART_RBR_OFF && !(lcr_ & SIWX917_UART_LCR_DLAB)) {
+    catch_up();
+  } else {
+    end_run();
+  }
   if (!wiring_.regs_clocked()) {
     ++unclocked_accesses_;
     return 0;
@@ -139,6 +149,7 @@ uint32_t Uart::read32(uint32_t offset) {
 }
 
 void Uart::write32(uint32_t offset, uint32_t value) {
+  end_run();
   if (!wiring_.regs_clocked()) {
     ++unclocked_accesses_;
     return;
@@ -199,6 +210,7 @@ void Uart::reset_all() {
 }
 
 void Uart::set_peer_baud(uint32_t baud) {
+  end_run();
   peer_baud_ = baud;
   peer_kick();
 }
@@ -211,6 +223,8 @@ void Uart::set_peer_flow_control(bool honour_rts) {
 void Uart::set_cts(bool asserted) {
   const PeerCts now = asserted ? PeerCts::Asserted : PeerCts::Deasserted;
   if (now == peer_cts_) return;
+  end_run();  // the peer may hear bytes here and move its RTS itself
+  if (now == peer_cts_) return;
   peer_cts_ = now;
   // The pad's level reaches the port through pins_changed().
   if (wiring_.cts_pad) wiring_.cts_pad(asserted ? PinBank::Drive::Low : PinBank::Drive::High);
@@ -219,18 +233,22 @@ void Uart::set_cts(bool asserted) {
 
 void Uart::release_cts() {
   if (peer_cts_ == PeerCts::Released) return;
+  end_run();
+  if (peer_cts_ == PeerCts::Released) return;
   peer_cts_ = PeerCts::Released;
   if (wiring_.cts_pad) wiring_.cts_pad(PinBank::Drive::Open);
   tx_kick();
 }
 
 void Uart::pins_changed() {
+  end_run();
   tx_kick();
   peer_kick();
   changed();
 }
 
 void Uart::clocks_changed() {
+  end_run();
   tx_kick();
   peer_kick();
   changed();
@@ -241,22 +259,121 @@ void Uart::peer_send(const uint8_t *data, size_t size) {
   peer_kick();
 }
 
-void Uart::tx_kick() {
+// A byte waiting when the one before leaves starts at that byte's end, on the
+// line's own clock, however late the core gets to the event.
+void Uart::tx_kick(bool back_to_back) {
   if (tx_event_ != CoreLink::kNoEvent || tx_.empty()) return;
   if ((mcr_ & SIWX917_UART_MCR_AFCE) && !cts_asserted()) return;
   uint64_t ns = frame_ns();
   if (ns == 0) return;
   shifting_ = tx_.front();
   tx_.pop_front();
-  tx_event_ = core_.schedule_at(core_.now_ns() + ns, [this] { tx_done(); });
+  shift_end_ns_ = (back_to_back ? shift_end_ns_ : core_.now_ns()) + ns;
+  tx_event_ = core_.schedule_at(shift_end_ns_, [this] { tx_done(); });
   changed();
 }
 
 void Uart::tx_done() {
   tx_event_ = CoreLink::kNoEvent;
   deliver(shifting_);
-  tx_kick();
+  tx_kick(true);
   changed();
+  start_run();
+}
+
+void Uart::set_tx_sinks(std::function<void(uint8_t)> sink, std::function<void(const uint8_t *, size_t)> run_sink,
+                        std::function<size_t()> quiet) {
+  end_run();
+  tx_sink_ = std::move(sink);
+  run_sink_ = std::move(run_sink);
+  run_quiet_ = std::move(quiet);
+}
+
+// A steady run: the shifter busy, the next bytes in the FIFO and, when the
+// DMA feeds it, the FIFO full and topped up by one at every byte's end.
+// Nothing but the run's own pace moves it until something touches the
+// port, so it is played as one look at the moment the DMA moves its last
+// item (its done interrupt is due then), one where the peer may act on what
+// it heard, and one at the run's end.
+void Uart::start_run() {
+  if (!run_sink_ || run_ || tx_event_ == CoreLink::kNoEvent || !routed(wiring_.tx_routed)) return;
+  if (peer_off_rate(line_baud())) return;  // each byte is sampled on its own
+  if ((mcr_ & SIWX917_UART_MCR_AFCE) && !cts_asserted()) return;
+  const std::optional<size_t> fed = dma_items();
+  if (!fed) return;
+  if (*fed > 0 ? tx_.size() < depth() : tx_.empty()) return;
+  core_.cancel(tx_event_);
+  tx_event_ = CoreLink::kNoEvent;
+  run_ = true;
+  schedule_look(*fed);
+}
+
+std::optional<size_t> Uart::dma_items() const {
+  return wiring_.dma_tx_items ? wiring_.dma_tx_items() : std::optional<size_t>(0);
+}
+
+void Uart::schedule_look(size_t fed) {
+  const uint64_t frame = frame_ns();
+  size_t last = fed > 0 ? fed - 1 : tx_.size();  // byte ends after the shifter's
+  if (run_quiet_) last = std::min(last, std::max<size_t>(run_quiet_(), 1) - 1);
+  tx_event_ = core_.schedule_at(shift_end_ns_ + last * frame, [this] { look(); });
+}
+
+void Uart::look() {
+  tx_event_ = CoreLink::kNoEvent;
+  catch_up();
+  if (!run_) return;
+  const std::optional<size_t> fed = dma_items();
+  if (fed && !tx_.empty()) {
+    schedule_look(*fed);
+    return;
+  }
+  run_ = false;
+  tx_event_ = core_.schedule_at(shift_end_ns_, [this] { tx_done(); });
+}
+
+// Plays every byte end of the run up to now: the bytes that have left go to
+// the run sink, the DMA's items to the FIFO, the next byte to the shifter.
+void Uart::catch_up() {
+  if (!run_ || catching_up_) return;
+  const uint64_t now = core_.now_ns();
+  if (now < shift_end_ns_) return;
+  catching_up_ = true;
+  const uint64_t frame = frame_ns();
+  const size_t fed = dma_items().value_or(0);
+  const size_t total = 1 + tx_.size() + fed;
+  const size_t ends = static_cast<size_t>(std::min<uint64_t>((now - shift_end_ns_) / frame + 1, total));
+  const size_t taken = std::min(fed, ends);
+  if (taken > 0) {
+    run_scratch_.resize(taken);
+    wiring_.dma_tx_take(run_scratch_.data(), taken);
+    tx_.insert(tx_.end(), run_scratch_.begin(), run_scratch_.end());
+  }
+  run_scratch_.clear();
+  run_scratch_.push_back(shifting_);
+  run_scratch_.insert(run_scratch_.end(), tx_.begin(), tx_.begin() + static_cast<std::ptrdiff_t>(ends - 1));
+  tx_.erase(tx_.begin(), tx_.begin() + static_cast<std::ptrdiff_t>(ends - 1));
+  if (ends < total) {
+    shifting_ = tx_.front();
+    tx_.pop_front();
+    shift_end_ns_ += ends * frame;
+  } else {  // the line is idle
+    run_ = false;
+    if (tx_event_ != CoreLink::kNoEvent) core_.cancel(tx_event_);
+    tx_event_ = CoreLink::kNoEvent;
+  }
+  catching_up_ = false;
+  run_sink_(run_scratch_.data(), run_scratch_.size());
+  changed();
+}
+
+// Back to one event a byte, from now on.
+void Uart::end_run() {
+  catch_up();
+  if (!run_) return;
+  core_.cancel(tx_event_);
+  run_ = false;
+  tx_event_ = core_.schedule_at(shift_end_ns_, [this] { tx_done(); });
 }
 
 // A peer at another rate hears what its receiver samples of the byte.
@@ -273,6 +390,7 @@ void Uart::deliver(uint8_t byte) {
 }
 
 void Uart::drain_after_halt() {
+  end_run();
   if (!routed(wiring_.tx_routed)) return;
   if (tx_event_ != CoreLink::kNoEvent) {
     core_.cancel(tx_event_);

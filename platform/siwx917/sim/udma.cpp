@@ -30,6 +30,7 @@ const Udma::Window *Udma::find(uint32_t address) const {
 }
 
 uint32_t Udma::read32(uint32_t offset) {
+  if (access_listener_) access_listener_(false);
   if (!clocked_()) return 0;
   switch (offset) {
     case off(SIWX917_UDMA_STATUS_REG): return (master_ ? SIWX917_UDMA_STATUS_MASTER_EN : 0u) | (31u << 16);
@@ -53,6 +54,7 @@ uint32_t Udma::read32(uint32_t offset) {
 }
 
 void Udma::write32(uint32_t offset, uint32_t value) {
+  if (access_listener_) access_listener_(true);
   if (!clocked_()) return;
   switch (offset) {
     case off(SIWX917_UDMA_CFG_REG): master_ = value & SIWX917_UDMA_CFG_MASTER_EN; break;
@@ -128,14 +130,58 @@ bool Udma::store(uint32_t address, unsigned width, uint32_t value) {
   return true;
 }
 
+uintptr_t Udma::descriptor(unsigned channel) const {
+  return static_cast<uintptr_t>(ctrl_base_) + ((alt_ & (1u << channel)) ? SIWX917_UDMA_TABLE_SIZE / 2 : 0u) +
+         channel * SIWX917_UDMA_DESC_SIZE;
+}
+
+void Udma::finish(unsigned channel, uintptr_t desc, uint32_t cfg) {
+  store_word(desc + SIWX917_UDMA_DESC_CONFIG_OFF, cfg & ~(SIWX917_UDMA_CFG_N_MINUS_1_Msk | SIWX917_UDMA_CFG_CYCLE_Msk));
+  enable_ &= ~(1u << channel);
+  done_ |= 1u << channel;
+  core_.raise_irq(SIWX917_IRQ_UDMA0);
+}
+
+std::optional<size_t> Udma::items_into(unsigned channel, uint32_t register_address) const {
+  const uint32_t bit = 1u << channel;
+  if (!master_ || !clocked_() || !(enable_ & bit) || (req_mask_ & bit) || !(periph_select_ & bit)) return 0;
+  if (ctrl_base_ == 0) return std::nullopt;
+  const uintptr_t desc = descriptor(channel);
+  const uint32_t src_end = load_word(desc + SIWX917_UDMA_DESC_SRC_END_OFF);
+  const uint32_t dst_end = load_word(desc + SIWX917_UDMA_DESC_DST_END_OFF);
+  const uint32_t cfg = load_word(desc + SIWX917_UDMA_DESC_CONFIG_OFF);
+  const uint32_t cycle = cfg & SIWX917_UDMA_CFG_CYCLE_Msk;
+  const uint32_t shape = cfg >> SIWX917_UDMA_CFG_SRC_SIZE_Pos;  // sizes and steps
+  constexpr uint32_t kBytesIntoOneRegister = SIWX917_UDMA_INC_NONE << (SIWX917_UDMA_CFG_DST_INC_Pos - SIWX917_UDMA_CFG_SRC_SIZE_Pos);
+  if ((cycle != kCycleBasic && cycle != kCycleAuto) || shape != kBytesIntoOneRegister || dst_end != register_address) {
+    return std::nullopt;
+  }
+  const uint32_t n_minus_1 = (cfg & SIWX917_UDMA_CFG_N_MINUS_1_Msk) >> SIWX917_UDMA_CFG_N_MINUS_1_Pos;
+  const uint32_t src = src_end - n_minus_1;
+  if (src == 0 || find(src) || find(src_end)) return std::nullopt;
+  return static_cast<size_t>(n_minus_1) + 1;
+}
+
+void Udma::take_items(unsigned channel, uint8_t *out, size_t n) {
+  if (n == 0) return;
+  const uintptr_t desc = descriptor(channel);
+  const uint32_t src_end = load_word(desc + SIWX917_UDMA_DESC_SRC_END_OFF);
+  const uint32_t cfg = load_word(desc + SIWX917_UDMA_DESC_CONFIG_OFF);
+  const uint32_t n_minus_1 = (cfg & SIWX917_UDMA_CFG_N_MINUS_1_Msk) >> SIWX917_UDMA_CFG_N_MINUS_1_Pos;
+  std::memcpy(out, reinterpret_cast<const void *>(static_cast<uintptr_t>(src_end - n_minus_1)), n);
+  if (n > n_minus_1) {
+    finish(channel, desc, cfg);
+  } else {
+    store_word(desc + SIWX917_UDMA_DESC_CONFIG_OFF, cfg - (static_cast<uint32_t>(n) << SIWX917_UDMA_CFG_N_MINUS_1_Pos));
+  }
+}
+
 bool Udma::step(unsigned channel) {
   if (ctrl_base_ == 0) {
     fail(channel);
     return false;
   }
-  uint32_t bit = 1u << channel;
-  uintptr_t desc = static_cast<uintptr_t>(ctrl_base_) + ((alt_ & bit) ? SIWX917_UDMA_TABLE_SIZE / 2 : 0u) +
-                   channel * SIWX917_UDMA_DESC_SIZE;
+  uintptr_t desc = descriptor(channel);
   uint32_t src_end = load_word(desc + SIWX917_UDMA_DESC_SRC_END_OFF);
   uint32_t dst_end = load_word(desc + SIWX917_UDMA_DESC_DST_END_OFF);
   uint32_t cfg = load_word(desc + SIWX917_UDMA_DESC_CONFIG_OFF);
@@ -157,10 +203,7 @@ bool Udma::step(unsigned channel) {
     return false;
   }
   if (n_minus_1 == 0) {
-    store_word(desc + SIWX917_UDMA_DESC_CONFIG_OFF, cfg & ~(SIWX917_UDMA_CFG_N_MINUS_1_Msk | SIWX917_UDMA_CFG_CYCLE_Msk));
-    enable_ &= ~bit;
-    done_ |= bit;
-    core_.raise_irq(SIWX917_IRQ_UDMA0);
+    finish(channel, desc, cfg);
   } else {
     store_word(desc + SIWX917_UDMA_DESC_CONFIG_OFF, cfg - (1u << SIWX917_UDMA_CFG_N_MINUS_1_Pos));
   }

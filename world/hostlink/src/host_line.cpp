@@ -44,6 +44,18 @@ void HostLine::device_byte(uint8_t byte) {
   after_host_call();
 }
 
+void HostLine::hear_runs_at_once() {
+  line_.set_tx_sinks([this](uint8_t byte) { device_byte(byte); },
+                     [this](const uint8_t *bytes, size_t size) { device_run(bytes, size); },
+                     [this] { return host_.quiet_input(); });
+}
+
+void HostLine::device_run(const uint8_t *bytes, size_t size) {
+  bytes_to_host_ += size;
+  host_.receive(std::span<const uint8_t>(bytes, size), host_now());
+  after_host_call();
+}
+
 // The UART's RTS can drop and rise again within one instant (a byte arrives
 // and DMA takes it at once); the host only hears the level it settles at.
 void HostLine::device_rts_moved() {

@@ -103,6 +103,7 @@ HostModel::HostModel(vchip::siwx917::UartLine &line, vchip::siwx917::CoreLink &c
       host_(engine_, [this](const Event &e, Time at) { on_event(e, at); }),
       line_(line, core, host_, options_.baud) {
   for (uint8_t channel : options_.announce) engine_.announce(channel);
+  if (options_.hear_runs_at_once) line_.hear_runs_at_once();
 }
 
 void HostModel::act(const std::function<void(Engine &, Time)> &action) {

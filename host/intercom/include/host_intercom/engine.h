@@ -173,6 +173,10 @@ class Engine {
   RecordAssembler& records() { return records_; }
 
   LinkState state() const { return state_; }  // Not thread-safe.
+  // Bytes still to feed before the next one that can raise an event: the
+  // rest of the frame being received once synchronised, 1 before, no limit
+  // once failed. Not thread-safe.
+  size_t quiet_input() const;
   const EngineStats& stats() const { return stats_; }  // Not thread-safe.
 
   // --- Fault injection (for tests); each queues behind what is pending. ---

@@ -40,6 +40,12 @@ class VirtualTimeHost {
   // The latest time for the next advance(); none when only input matters.
   // Not thread-safe.
   virtual std::optional<Time> next_wakeup() const = 0;
+
+  // How many more bytes from the device the host takes in without acting on
+  // them (an event, something to send, its RTS); the last of them may make
+  // it act. 1 when any byte may. A world may hand that many over together
+  // at the end of the last. Not thread-safe.
+  virtual size_t quiet_input() const { return 1; }
 };
 
 // A VirtualTimeHost over an Engine: every event the engine raises goes to
@@ -59,6 +65,7 @@ class EngineVirtualHost final : public VirtualTimeHost {
   size_t transmit(std::span<uint8_t> out, Time now) override;
   bool rts_asserted() const override;
   std::optional<Time> next_wakeup() const override;
+  size_t quiet_input() const override;
 
  private:
   void start_if_idle(Time now);

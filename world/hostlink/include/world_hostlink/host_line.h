@@ -49,6 +49,13 @@ class HostLine {
   HostLine(const HostLine &) = delete;
   HostLine &operator=(const HostLine &) = delete;
 
+  // From now on the host hears a steady run of the device's bytes (a DMA
+  // transfer at the line's pace) at once, when the run ends, something
+  // touches the port or the host may act on what it heard (its
+  // quiet_input()), instead of byte by byte: far less work, and the same
+  // for the device and the host. Not thread-safe.
+  void hear_runs_at_once();
+
   // The host's state changed outside the line's own calls (its RTS, new
   // bytes to send, a new wake-up time): carries it to the line now. Not
   // thread-safe.
@@ -67,6 +74,7 @@ class HostLine {
 
   void start();
   void device_byte(uint8_t byte);
+  void device_run(const uint8_t *bytes, size_t size);
   void device_rts_moved();
   void settle_device_rts();
   void wake();

@@ -32,6 +32,9 @@ struct HostModelOptions {
   host_intercom::HandshakeVariant variant = host_intercom::HandshakeVariant::Symmetric;
   // The host UART's rate; a device at another rate is not understood.
   uint32_t baud = HostLine::kHostBaud;
+  // The host hears a steady run of the device's bytes at once
+  // (HostLine::hear_runs_at_once); false: byte by byte.
+  bool hear_runs_at_once = true;
   std::vector<uint8_t> announce = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
   // One line per event (describe()); heartbeats only when asked, since the
   // device sends one every 5 s.

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "vchip_siwx917/core_link.h"
 #include "vchip_siwx917/off_rate.h"
@@ -46,6 +48,11 @@ class Uart final : public RegisterDevice, public UartLine {
     std::function<void(bool routed, bool asserted)> rts_pad;
     std::function<void(PinBank::Drive)> cts_pad;
     std::function<bool()> cts_input;
+    // The DMA channel feeding the transmit FIFO (null on a port without
+    // one): the items it will still move into the transmit register
+    // (Udma::items_into) and moving that many at once (Udma::take_items).
+    std::function<std::optional<size_t>()> dma_tx_items;
+    std::function<void(uint8_t *, size_t)> dma_tx_take;
   };
 
   Uart(CoreLink &core, Wiring wiring);
@@ -68,7 +75,9 @@ class Uart final : public RegisterDevice, public UartLine {
   unsigned unclocked_accesses() const { return unclocked_accesses_; }
 
   // UartLine.
-  void set_tx_sink(std::function<void(uint8_t)> sink) override { tx_sink_ = std::move(sink); }
+  void set_tx_sink(std::function<void(uint8_t)> sink) override { set_tx_sinks(std::move(sink), nullptr, nullptr); }
+  void set_tx_sinks(std::function<void(uint8_t)> sink, std::function<void(const uint8_t *, size_t)> run_sink,
+                    std::function<size_t()> quiet) override;
   void drain_after_halt() override;
   double line_baud() const override;
   void peer_send(const uint8_t *data, size_t size) override;
@@ -88,6 +97,12 @@ class Uart final : public RegisterDevice, public UartLine {
   void pins_changed();
   // The CTS input as the port sees it (the modem status register's bit).
   bool cts_asserted() const;
+  // Brings a transmit run played ahead up to now (it goes on), or ends it
+  // (one event a byte from now, before a change or a look at the
+  // transmitter's state). The chip calls them before its DMA controller's
+  // registers are read or written.
+  void catch_up();
+  void end_run();
 
  protected:
   uint32_t read32(uint32_t offset) override;
@@ -113,8 +128,12 @@ class Uart final : public RegisterDevice, public UartLine {
   void write_fcr(uint32_t value);
   void set_fifo_enabled(bool on);
   void reset_all();
-  void tx_kick();
+  void tx_kick(bool back_to_back = false);
   void tx_done();
+  void start_run();
+  void schedule_look(size_t fed);
+  void look();
+  std::optional<size_t> dma_items() const;
   void deliver(uint8_t byte);  // to the peer
   void peer_kick();
   void peer_arrive();
@@ -132,6 +151,11 @@ class Uart final : public RegisterDevice, public UartLine {
   // Transmit shifter.
   CoreLink::EventId tx_event_ = CoreLink::kNoEvent;
   uint8_t shifting_ = 0;
+  uint64_t shift_end_ns_ = 0;  // when the byte in the shifter has left
+  // A steady run played ahead (tx_event_ is then its next look).
+  bool run_ = false;
+  bool catching_up_ = false;
+  std::vector<uint8_t> run_scratch_;
   // Peer.
   std::deque<uint8_t> peer_queue_;
   CoreLink::EventId peer_event_ = CoreLink::kNoEvent;
@@ -144,6 +168,8 @@ class Uart final : public RegisterDevice, public UartLine {
   uint32_t last_iir_id_ = 0x1;
   unsigned unclocked_accesses_ = 0;
   std::function<void(uint8_t)> tx_sink_;
+  std::function<void(const uint8_t *, size_t)> run_sink_;
+  std::function<size_t()> run_quiet_;
   std::function<void(bool)> rts_listener_;
   std::function<void()> dma_listener_;
 };

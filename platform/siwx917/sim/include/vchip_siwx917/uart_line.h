@@ -24,6 +24,16 @@ class UartLine {
   // samples of each frame (off_rate.h): garbage, none or several bytes.
   // Replaces the previous sink; null drops the bytes.
   virtual void set_tx_sink(std::function<void(uint8_t)> sink) = 0;
+  // As set_tx_sink, and with a run sink the port may play a steady run of
+  // bytes (the transmitter busy back to back, fed from its FIFO and DMA,
+  // nothing else touching the port) ahead: the run's bytes then reach
+  // `run_sink` together, never before the last of them has left, at the
+  // latest when the run ends, something touches the port, or the last of
+  // the `quiet()` bytes the peer takes in without acting on them (moving its
+  // RTS, sending) has left. The device sees every byte leave at its own
+  // time, the peer acts when it would have.
+  virtual void set_tx_sinks(std::function<void(uint8_t)> sink, std::function<void(const uint8_t *, size_t)> run_sink,
+                            std::function<size_t()> quiet) = 0;
   // Once the simulation has halted (no event runs again): hands the byte in
   // the shifter and the transmit FIFO to the sink at once, as the real line
   // goes on sending after the core stops. Call from the host thread after

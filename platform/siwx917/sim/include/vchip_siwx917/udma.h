@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "vchip_bus.h"
@@ -41,6 +42,21 @@ class Udma final : public RegisterDevice {
   // changed.
   void service();
 
+  // Items `channel` will still move into the peripheral register at
+  // `register_address`, one per request, bytes from memory in steps of one:
+  // 0 while the channel would not move (not enabled, masked, not selected,
+  // the controller off); nullopt when it is armed for a transfer of another
+  // shape, which only its own requests can play.
+  std::optional<size_t> items_into(unsigned channel, uint32_t register_address) const;
+  // Moves `n` of those items (at most what items_into() gave) into `out` at
+  // once, as `n` requests would: the control word counts down, and after
+  // the last item the channel stops with its done bit set and line 33
+  // raised. For a peripheral that plays a steady transfer ahead.
+  void take_items(unsigned channel, uint8_t *out, size_t n);
+  // Called before every register access from the bus (true: a write), so
+  // that a peripheral running a transfer ahead can bring it up to now first.
+  void set_access_listener(std::function<void(bool write)> listener) { access_listener_ = std::move(listener); }
+
   uint32_t done_bits() const { return done_; }
   uint32_t enabled_channels() const { return enable_; }
   bool error() const { return error_; }
@@ -52,6 +68,8 @@ class Udma final : public RegisterDevice {
 
  private:
   bool ready(unsigned channel) const;
+  uintptr_t descriptor(unsigned channel) const;
+  void finish(unsigned channel, uintptr_t desc, uint32_t cfg);
   // Moves one item of `channel`; false when the channel had to be stopped.
   bool step(unsigned channel);
   void fail(unsigned channel);
@@ -66,6 +84,7 @@ class Udma final : public RegisterDevice {
   CoreLink &core_;
   std::function<bool()> clocked_;
   std::function<bool()> request_[32];
+  std::function<void(bool)> access_listener_;
   std::vector<Window> windows_;
   bool master_ = false;
   uint32_t ctrl_base_ = 0;
