@@ -382,11 +382,21 @@ void rsi_ble_smp_register_callbacks(rsi_bt_on_smp_request_t smp_request, rsi_bt_
 int32_t rsi_ble_set_random_address_with_value(const uint8_t *random_addr);
 // Up to 31 bytes of AD structures.
 int32_t rsi_ble_set_advertise_data(const uint8_t *data, uint16_t data_len);
+// Up to 31 bytes of AD structures, sent to a scanner's scan request.
+int32_t rsi_ble_set_scan_response_data(const uint8_t *data, uint16_t data_len);
+// Starts connectable undirected advertising with the network processor's
+// default parameters (100 ms, public address, all three channels, any
+// central); RSI_ERROR_BLE_BUSY as below.
+int32_t rsi_ble_start_advertising(void);
 // RSI_ERROR_BLE_BUSY while advertising or connected; bonded-only
 // advertising (filter 3) with an empty accept list is refused with
 // SL_STATUS_INVALID_PARAMETER.
 int32_t rsi_ble_start_advertising_with_values(const rsi_ble_req_adv_t *parameters);
 int32_t rsi_ble_stop_advertising(void);
+// The GAP state in one byte: RSI_BLE_STATE_* bits.
+#define RSI_BLE_STATE_ADVERTISING 0x01
+#define RSI_BLE_STATE_CONNECTED 0x02
+int32_t rsi_ble_get_device_state(uint8_t *resp);
 int32_t rsi_ble_disconnect(const uint8_t *remote_dev_address);
 int32_t rsi_ble_clear_acceptlist(void);
 int32_t rsi_ble_addto_acceptlist(const uint8_t *dev_address, uint8_t dev_addr_type);

@@ -364,6 +364,7 @@ int32_t nwp_ble_start_advertising(const rsi_ble_req_adv_t &p) {
   NwpBleAdvertising &a = c.advertising;
   a.on = true;
   a.data = c.advertise_data;
+  a.scan_response = c.scan_response_data;
   a.interval_min = p.adv_int_min;
   a.interval_max = p.adv_int_max;
   a.filter_policy = p.filter_type;
@@ -385,6 +386,38 @@ int32_t nwp_ble_stop_advertising() {
   if (!c.advertising.on) return 0;
   c.advertising.on = false;
   notify_air_advertising();
+  return 0;
+}
+
+int32_t nwp_ble_set_scan_response_data(const uint8_t *data, uint16_t length) {
+  if (length > RSI_BLE_MAX_ADV_DATA) return static_cast<int32_t>(SL_STATUS_INVALID_PARAMETER);
+  Controller &c = controller();
+  c.scan_response_data.assign(data, data + length);
+  if (c.advertising.on) {
+    c.advertising.scan_response = c.scan_response_data;
+    notify_air_advertising();
+  }
+  return 0;
+}
+
+int32_t nwp_ble_get_local_name(rsi_bt_resp_get_local_name_t *out) {
+  const Bytes &name = controller().local_name;
+  *out = {};
+  out->name_len = static_cast<uint8_t>(name.size());
+  std::memcpy(out->name, name.data(), name.size());
+  return 0;
+}
+
+int32_t nwp_ble_get_rssi(const uint8_t *address, int8_t *rssi) {
+  if (!is_link_central(address)) return RSI_ERROR_BLE_NOT_CONNECTED;
+  *rssi = controller().link.rssi;
+  return 0;
+}
+
+int32_t nwp_ble_get_device_state(uint8_t *state) {
+  const Controller &c = controller();
+  *state = static_cast<uint8_t>((c.advertising.on ? RSI_BLE_STATE_ADVERTISING : 0) |
+                                (c.link.up ? RSI_BLE_STATE_CONNECTED : 0));
   return 0;
 }
 
@@ -550,6 +583,7 @@ bool nwp_ble_sim_connect(const NwpBleConnectRequest &request) {
   link.interval = request.interval;
   link.latency = request.latency;
   link.timeout = request.timeout;
+  link.rssi = request.rssi;
   NwpBleEvent event = make_event(NwpBleEventKind::EnhanceConnect);
   rsi_ble_event_enhance_conn_status_t &e = event.connect;
   if (resolved) {

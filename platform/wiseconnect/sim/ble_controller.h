@@ -83,6 +83,7 @@ struct Link {
   uint16_t interval = 0;
   uint16_t latency = 0;
   uint16_t timeout = 0;
+  int8_t rssi = 0;
   uint16_t mtu = 23;
   uint16_t tx_octets = 27;
   uint16_t tx_time = 328;
@@ -118,6 +119,7 @@ struct Controller {
   Bytes local_name;
   BleAddress random_address{};
   Bytes advertise_data;
+  Bytes scan_response_data;
   rsi_ble_req_adv_t adv_parameters{};
   NwpBleAdvertising advertising;
   std::vector<BleDeviceAddress> accept_list;

@@ -81,6 +81,7 @@ struct NwpBleAdvertising {
   bool on = false;
   BleDeviceAddress address;  // as advertised (a fresh private address in bonded-only mode)
   std::vector<uint8_t> data;
+  std::vector<uint8_t> scan_response;  // what a scan request is answered with
   uint16_t interval_min = 0;  // units of 0.625 ms
   uint16_t interval_max = 0;
   uint8_t filter_policy = 0;  // 0 any, 3 accept list only
@@ -91,6 +92,7 @@ struct NwpBleConnectRequest {
   uint16_t interval = 24;    // units of 1.25 ms
   uint16_t latency = 0;
   uint16_t timeout = 400;    // units of 10 ms
+  int8_t rssi = -50;         // the central's signal as the radio hears it, dBm
 };
 
 // The air the radio is attached to. The air owns time: it runs the

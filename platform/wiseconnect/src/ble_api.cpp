@@ -39,6 +39,39 @@ int32_t rsi_ble_start_advertising_with_values(const rsi_ble_req_adv_t *parameter
   return ble_driver_call(NwpBleCall::StartAdvertising, [&] { return nwp_ble_start_advertising(*parameters); });
 }
 
+int32_t rsi_ble_set_scan_response_data(const uint8_t *data, uint16_t data_len) {
+  if (data == nullptr && data_len != 0) return kNullPointer;
+  return ble_driver_call(NwpBleCall::SetScanResponseData,
+                         [&] { return nwp_ble_set_scan_response_data(data, data_len); });
+}
+
+int32_t rsi_ble_start_advertising(void) {
+  rsi_ble_req_adv_t defaults = {};
+  defaults.status = 1;
+  defaults.adv_type = RSI_BLE_ADV_TYPE_CONNECTABLE_UNDIRECTED;
+  defaults.filter_type = RSI_BLE_ADV_FILTER_ANY;
+  defaults.adv_int_min = 160;  // 100 ms
+  defaults.adv_int_max = 160;
+  defaults.own_addr_type = RSI_BLE_OWN_ADDR_PUBLIC;
+  defaults.adv_channel_map = 0x07;
+  return rsi_ble_start_advertising_with_values(&defaults);
+}
+
+int32_t rsi_ble_get_device_state(uint8_t *resp) {
+  if (resp == nullptr) return kNullPointer;
+  return ble_driver_call(NwpBleCall::GetDeviceState, [&] { return nwp_ble_get_device_state(resp); });
+}
+
+int32_t rsi_bt_get_local_name(rsi_bt_resp_get_local_name_t *bt_resp_get_local_name) {
+  if (bt_resp_get_local_name == nullptr) return kNullPointer;
+  return ble_driver_call(NwpBleCall::GetLocalName, [&] { return nwp_ble_get_local_name(bt_resp_get_local_name); });
+}
+
+int32_t rsi_bt_get_rssi(const uint8_t *remote_dev_address, int8_t *resp) {
+  if (remote_dev_address == nullptr || resp == nullptr) return kNullPointer;
+  return ble_driver_call(NwpBleCall::GetRssi, [&] { return nwp_ble_get_rssi(remote_dev_address, resp); });
+}
+
 int32_t rsi_ble_stop_advertising(void) {
   return ble_driver_call(NwpBleCall::StopAdvertising, [] { return nwp_ble_stop_advertising(); });
 }

@@ -39,6 +39,10 @@ enum class NwpBleCall : uint8_t {
   ResolvingList,
   AddressResolution,
   PrivacyMode,
+  SetScanResponseData,
+  GetLocalName,
+  GetRssi,
+  GetDeviceState,
   Count,
 };
 
@@ -51,6 +55,10 @@ int32_t nwp_ble_set_random_address(const uint8_t *address);
 int32_t nwp_ble_set_advertise_data(const uint8_t *data, uint16_t length);
 int32_t nwp_ble_start_advertising(const rsi_ble_req_adv_t &parameters);
 int32_t nwp_ble_stop_advertising();
+int32_t nwp_ble_set_scan_response_data(const uint8_t *data, uint16_t length);
+int32_t nwp_ble_get_local_name(rsi_bt_resp_get_local_name_t *out);
+int32_t nwp_ble_get_rssi(const uint8_t *address, int8_t *rssi);
+int32_t nwp_ble_get_device_state(uint8_t *state);
 int32_t nwp_ble_disconnect(const uint8_t *address);
 int32_t nwp_ble_clear_accept_list();
 int32_t nwp_ble_add_to_accept_list(const uint8_t *address, uint8_t type);

@@ -24,6 +24,7 @@ std::optional<AdvertisingReport> Air::scan() const {
   AdvertisingReport report;
   report.address = advertising_.address;
   report.data = advertising_.data;
+  report.scan_response = advertising_.scan_response;
   report.interval_min = advertising_.interval_min;
   report.interval_max = advertising_.interval_max;
   return report;

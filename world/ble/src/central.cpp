@@ -84,6 +84,7 @@ bool Central::connect(uint16_t interval, uint16_t latency, uint16_t timeout) {
   request.interval = interval;
   request.latency = latency;
   request.timeout = timeout;
+  request.rssi = config_.rssi;
   return air_.connect(*this, request);
 }
 

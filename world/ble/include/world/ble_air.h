@@ -31,6 +31,7 @@ struct AirConfig {
 struct AdvertisingReport {
   BleDeviceAddress address;
   std::vector<uint8_t> data;
+  std::vector<uint8_t> scan_response;  // the answer to a scan request
   uint16_t interval_min = 0;  // units of 0.625 ms
   uint16_t interval_max = 0;
   bool connectable = true;

@@ -69,6 +69,7 @@ struct CentralConfig {
   bool data_length_extension = true;
   bool le_2m = true;
   uint8_t io_capability = 3;  // NoInputNoOutput
+  int8_t rssi = -50;           // how strong the peripheral hears it, dBm
   uint64_t seed = 1;
   // Test behaviours of a misbehaving or slow phone.
   uint32_t confirm_delay_ms = 0;        // indications confirmed this late
