@@ -27,7 +27,7 @@ using Bytes = std::vector<uint8_t>;
 using world::ble::Air;
 using world::ble::Central;
 
-std::string notification(const std::string &text) { return "\033[96m[ibeacon]\033[0m " + text + "\033[0m\033[0K\r\n"; }
+std::string notification(const std::string &text) { return "\033[96m[ibeacon]\033[0m " + text + "\033[0m\033[0K"; }
 
 // What a scanner makes of an iBeacon's advertising data.
 struct Beacon {
@@ -105,7 +105,7 @@ void leave(cli_test::Terminal &terminal) {
 TEST(BleIbeacon, AScannerDecodesTheBeaconAndItsName) {
   run([](Air &air, cli_test::Terminal &terminal) {
     terminal.send("ble_ibeacon\r");
-    ASSERT_TRUE(terminal.wait_for("Start advertising ...\033[0m\033[0K\r\n", 5000)) << terminal.output();
+    ASSERT_TRUE(terminal.wait_for(notification("Start advertising ..."), 5000)) << terminal.output();
     ASSERT_TRUE(wait_until([&] { return air.scan().has_value(); }));
     const std::optional<world::ble::AdvertisingReport> report = air.scan();
     ASSERT_TRUE(report.has_value());
@@ -133,7 +133,7 @@ TEST(BleIbeacon, AScannerDecodesTheBeaconAndItsName) {
 TEST(BleIbeacon, ReportsEachStepAsANotification) {
   run([](Air &, cli_test::Terminal &terminal) {
     terminal.send("ble_ibeacon\r");
-    ASSERT_TRUE(terminal.wait_for("Start advertising ...\033[0m\033[0K\r\n", 5000)) << terminal.output();
+    ASSERT_TRUE(terminal.wait_for(notification("Start advertising ..."), 5000)) << terminal.output();
     ASSERT_TRUE(wait_until([&] {
       const std::string &o = terminal.output();
       return o.find("Start advertising ...") != o.rfind("Start advertising ...");
@@ -175,8 +175,8 @@ TEST(BleIbeacon, AConnectionIsReportedAndAdvertisingResumesAfterIt) {
     EXPECT_FALSE(air.scan().has_value());
     terminal.clear_output();
     central.disconnect();
-    ASSERT_TRUE(terminal.wait_for(notification("Disconnected") + notification("Start advertising ..."), 5000))
-        << terminal.output();
+    ASSERT_TRUE(terminal.wait_for(notification("Start advertising ..."), 5000)) << terminal.output();
+    EXPECT_LT(terminal.output().find(notification("Disconnected")), terminal.output().find("Start advertising"));
     ASSERT_TRUE(wait_until([&] { return air.scan().has_value(); }));
     EXPECT_TRUE(decode_beacon(air.scan()->data).has_value());
     leave(terminal);

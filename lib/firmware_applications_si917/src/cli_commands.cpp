@@ -1,6 +1,7 @@
 // The command table of the global command line, in registration order.
 // Each command adds its row here when it lands; every row runs in a thread
 // of its own named after the command, with the pipe as its stdio.
+#include "ble_ibeacon.h"
 #include "cli_commands.h"
 #include "crypto_command.h"
 #include "crypto_test.h"
@@ -24,6 +25,7 @@ const TavorinInternalCommandApplication commands[] = {
     {nvm_test, "nvm_test", 2048, CliCommandFlagDefault},
     {cli_command_free_blocks, "free_blocks", 2048, CliCommandFlagDefault},
     {crypto_command, "crypto", 4096, CliCommandFlagDefault},
+    {ble_ibeacon_command, "ble_ibeacon", 2048, CliCommandFlagDefault},
 };
 
 }  // namespace

@@ -320,6 +320,21 @@ void nwp_ble_sim_inject_fault(NwpBleCall call, int32_t status, uint32_t count, u
 
 void nwp_ble_sim_report_mtu_as_asked(bool as_asked) { controller().mtu_event_as_asked = as_asked; }
 
+void nwp_ble_power_off() {
+  Controller &c = controller();
+  if (c.advertising.on) {
+    c.advertising.on = false;
+    notify_air_advertising();
+  }
+  if (c.link.up) {
+    if (c.air != nullptr) c.air->peripheral_terminated(0x08);  // the central's supervision time-out
+    att_link_down();
+    smp_link_down();
+    c.link = Link{};
+  }
+  c.events.clear();
+}
+
 void nwp_ble_sim_reset() {
   controller() = make_controller();
   att_reset();

@@ -46,6 +46,9 @@ bool nwp_post_frame(const uint8_t *frame, size_t length);
 // no scan, nothing scheduled; the reset also forgets the air and the counts.
 void nwp_wifi_reset();
 void nwp_wifi_power_off();
+// The BLE radio falls silent: no advertising, the link gone (the central
+// loses it), no events left for the driver.
+void nwp_ble_power_off();
 
 // Fills `out` with bytes from the host's random source.
 void nwp_random_bytes(uint8_t *out, size_t length);

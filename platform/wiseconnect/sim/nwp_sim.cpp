@@ -119,6 +119,7 @@ void nwp_power_off() {
   core.coex_mode = 0;
   nwp_wifi_power_off();
   nwp_rf_power_off();
+  nwp_ble_power_off();
 }
 
 sl_wifi_device_configuration_t nwp_sim_boot_configuration() { return nwp_core().boot_configuration; }
