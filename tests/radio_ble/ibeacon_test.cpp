@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "ble_gap_callbacks.h"
+#include "ble_callbacks.h"
 #include "ble_ibeacon.h"
 #include "nwp_ble_sim.h"
 #include "nwp_sim.h"
 #include "sl_wifi.h"
 #include "sl_wifi_device.h"
-#include "support/runtime_test.h"
+#include "support/ble_session.h"
 #include "support/terminal.h"
 #include "vuno/kernel.h"
 #include "world/ble_air.h"
@@ -65,42 +65,18 @@ std::string complete_local_name(const Bytes &data) {
   return {};
 }
 
-// A device with the world's air around its radio and a shell that knows
-// "ble_ibeacon"; the heap balanced at the end.
 void run(const std::function<void(Air &, cli_test::Terminal &)> &body) {
-  nwp_sim_reset();
-  {
-    Air air;
-    runtime_test::run_balanced([&] {
-      CliRegistry *registry = cli_registry_alloc();
-      cli_registry_add_command_ex(registry, "ble_ibeacon", CliCommandFlagDefault, ble_ibeacon_command, nullptr, 2048);
-      {
-        cli_test::Terminal terminal(registry);
-        body(air, terminal);
-      }
-      cli_registry_free(registry);
-    });
-  }
-  nwp_sim_reset();
+  ble_test::run({{"ble_ibeacon", ble_ibeacon_command}}, body);
 }
 
-bool wait_until(const std::function<bool()> &done, uint32_t limit_ms = 5000) {
-  for (uint32_t t = 0; t < limit_ms && !done(); ++t) vuno_delay_ms(1);
-  return done();
-}
+using ble_test::leave;
+using ble_test::wait_until;
 
 const std::string kBanner =
     "\r\n+-------------------------------+\r\n"
     "| Welcome to BLE iBeacon shell! |\r\n"
     "+-------------------------------+\r\n\r\n"
     "This application emulates an iBeacon beacon named \"iBeaconQVN\" with the ability to connect to it\r\n";
-
-// Ends the tool and waits for the outer prompt.
-void leave(cli_test::Terminal &terminal) {
-  terminal.clear_output();
-  terminal.send("exit\r");
-  ASSERT_TRUE(terminal.wait_for("\r\n917>: ", 5000)) << terminal.output();
-}
 
 TEST(BleIbeacon, AScannerDecodesTheBeaconAndItsName) {
   run([](Air &air, cli_test::Terminal &terminal) {
@@ -224,14 +200,10 @@ struct ServiceOwner {
 // the services' owner.
 TEST(BleIbeacon, ARunningProcessorIsGivenBackWithItsGapEvents) {
   run([](Air &air, cli_test::Terminal &terminal) {
-    sl_wifi_device_configuration_t configuration = {};
-    configuration.boot_option = LOAD_NWP_FW;
-    configuration.boot_config.oper_mode = SL_WIFI_CLIENT_MODE;
-    configuration.boot_config.coex_mode = SL_WIFI_SYSTEM_WLAN_BLE_MODE;
-    ASSERT_EQ(sl_wifi_init(&configuration, nullptr, sl_wifi_default_event_handler), SL_STATUS_OK);
-    BleGapCallbacks owner = {};
-    owner.enhance_connect = ServiceOwner::on_enhance_connect;
-    ble_gap_callbacks_set_owner(&owner);
+    ble_test::boot_as_the_services_do();
+    BleCallbacks owner = {};
+    owner.gap.enhance_connect = ServiceOwner::on_enhance_connect;
+    ble_callbacks_set_owner(&owner);
     ServiceOwner::connects = 0;
     ASSERT_EQ(rsi_ble_start_advertising(), 0);  // the service advertises
 
@@ -257,7 +229,7 @@ TEST(BleIbeacon, ARunningProcessorIsGivenBackWithItsGapEvents) {
     EXPECT_TRUE(wait_until([] { return ServiceOwner::connects == 1; }));
     central.disconnect();
     ASSERT_TRUE(wait_until([&] { return !central.connected(); }));
-    ble_gap_callbacks_set_owner(nullptr);
+    ble_callbacks_set_owner(nullptr);
     EXPECT_EQ(sl_wifi_deinit(), SL_STATUS_OK);
   });
 }

@@ -3,7 +3,7 @@
 // nothing else runs here. And the network processor's set-up at Init.
 #include <string.h>
 
-#include "ble_gap_callbacks.h"
+#include "ble_callbacks.h"
 #include "ble_worker.h"
 #include "vuno/check.h"
 #include "vuno/log.h"
@@ -168,14 +168,15 @@ void on_sc_method(rsi_bt_event_sc_method_t *) { VUNO_LOG_W(kTag, "rsi_ble_on_sc_
 
 void ble_worker_register_callbacks(void) {
   // Through the dispatcher: a test tool that takes the processor for a
-  // while hands the GAP events back here when it ends.
-  static const BleGapCallbacks gap = {on_adv_report,      on_connect,          on_disconnect,
-                                      on_phy_update,      on_data_length_update, on_enhance_connect,
-                                      on_directed_adv_report, on_conn_update,  on_remote_conn_params_request};
-  ble_gap_callbacks_set_owner(&gap);
-  rsi_ble_gap_extended_register_callbacks(on_remote_features, on_more_data_req);
-  rsi_ble_gatt_register_callbacks(on_write, on_mtu, on_indication_confirmation, on_error_resp, on_prepare_write,
-                                  on_execute_write, on_char_services_resp, on_att_desc_resp);
+  // while hands these events back here when it ends.
+  static const BleCallbacks callbacks = {
+      {on_adv_report, on_connect, on_disconnect, on_phy_update, on_data_length_update, on_enhance_connect,
+       on_directed_adv_report, on_conn_update, on_remote_conn_params_request},
+      {on_remote_features, on_more_data_req},
+      {on_write, on_mtu, on_indication_confirmation, on_error_resp, on_prepare_write, on_execute_write,
+       on_char_services_resp, on_att_desc_resp},
+  };
+  ble_callbacks_set_owner(&callbacks);
   rsi_ble_smp_register_callbacks(on_smp_request, on_smp_response, on_smp_passkey, on_smp_failed, on_encrypt_started,
                                  on_sc_passkey, on_ltk_request, on_security_keys, on_cli_smp_response, on_sc_method);
 }

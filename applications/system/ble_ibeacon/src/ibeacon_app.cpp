@@ -104,8 +104,11 @@ void on_disconnect(rsi_ble_event_disconnect_t *event, uint16_t) {
   vuno_thread_flags_set(vuno_thread_get_id(app->thread), BLETiBeaconEvtDisconnected);
 }
 
-const BleGapCallbacks kGapCallbacks = {
-    nullptr, on_connect, on_disconnect, nullptr, nullptr, on_enhance_connect, nullptr, nullptr, nullptr,
+// The beacon takes every BLE event while it runs; it acts on these three.
+const BleCallbacks kCallbacks = {
+    {nullptr, on_connect, on_disconnect, nullptr, nullptr, on_enhance_connect, nullptr, nullptr, nullptr},
+    {},
+    {},
 };
 
 // Gives the processor back as the tool found it: stops it when the tool
@@ -144,7 +147,7 @@ bool bring_up(BLETiBeaconApp *app) {
   }
 
   running_app = app;
-  app->gap_claim = ble_gap_callbacks_claim(&kGapCallbacks);
+  app->claim = ble_callbacks_claim(&kCallbacks);
   int32_t status = rsi_bt_get_local_device_address(app->local_address);
   if (status != 0) {
     NOTIFY(app, "Get local device address failed = %lx", static_cast<unsigned long>(status));
@@ -228,8 +231,8 @@ int32_t worker(void *context) {
     if ((flags & BLETiBeaconEvtExit) != 0) break;
     if (!handle(app, flags)) return 0;
   }
-  ble_gap_callbacks_release(app->gap_claim);
-  app->gap_claim = nullptr;
+  ble_callbacks_release(app->claim);
+  app->claim = nullptr;
   give_back_nwp(app);
   VUNO_LOG_D(BLE_IBEACON_TAG, "Worker Stop");
   return 0;
@@ -256,8 +259,8 @@ void ble_ibeacon_app_stop(BLETiBeaconApp *app) {
   vuno_thread_free(app->thread);
   // A worker that ended on a failure leaves the claim and the processor:
   // both go back here, so every way out leaves them as the tool found them.
-  const bool left = app->gap_claim != nullptr || app->started_nwp;
-  ble_gap_callbacks_release(app->gap_claim);
+  const bool left = app->claim != nullptr || app->started_nwp;
+  ble_callbacks_release(app->claim);
   running_app = nullptr;
   if (left) give_back_nwp(app);
   vuno_string_free(app->msg);

@@ -1,7 +1,7 @@
 // The iBeacon tool's record, its worker and its start and stop.
 #pragma once
 
-#include "ble_gap_callbacks.h"
+#include "ble_callbacks.h"
 #include "cli/shell.h"
 #include "rsi_ble_apis.h"
 #include "vuno/string.h"
@@ -31,7 +31,7 @@ struct BLETiBeaconApp {
   rsi_ble_event_disconnect_t disconnected;
   char remote_address[18];
   bool started_nwp;  // the tool booted the processor (and so stops it)
-  BleGapCallbackClaim *gap_claim;
+  BleCallbackClaim *claim;
   volatile bool exit;
 };
 
