@@ -45,21 +45,25 @@ struct Receiver {
   }
 };
 
-// A central connects, exchanges the MTU and leaves; what was received meanwhile.
-std::vector<std::string> one_visit(world::ble::Air &air) {
+// A central connects, exchanges the MTU and leaves; what was received
+// meanwhile (`expected` events, sorted).
+std::vector<std::string> one_visit(world::ble::Air &air, size_t expected = 4) {
   received().clear();
   EXPECT_EQ(rsi_ble_start_advertising(), 0);
   world::ble::CentralConfig config;
   config.private_address = false;
   Central central(air, config);
-  EXPECT_TRUE(ble_test::wait_until([&] { return central.connect(); }));
+  EXPECT_TRUE(ble_test::wait_until([&] { return air.scan().has_value(); }));
+  EXPECT_TRUE(central.connect());
   EXPECT_TRUE(ble_test::wait_until([&] { return central.connected(); }));
   central.exchange_mtu();
   EXPECT_TRUE(ble_test::wait_until([&] { return !central.busy(); }));
-  EXPECT_TRUE(ble_test::wait_until([] { return received().size() >= 3; }));
+  // A few more connection events: the feature exchange has ended.
+  const uint64_t events = air.events();
+  EXPECT_TRUE(ble_test::wait_until([&] { return air.events() >= events + 4; }));
   central.disconnect();
-  EXPECT_TRUE(ble_test::wait_until([] { return received().size() >= 4; }));
-  vuno_delay_ms(50);
+  EXPECT_TRUE(ble_test::wait_until([&] { return !central.connected() && received().size() >= expected; }));
+  vuno_delay_ms(50);  // nothing more comes
   std::vector<std::string> got = received();
   std::sort(got.begin(), got.end());
   return got;
@@ -90,7 +94,7 @@ TEST(BleCallbacks, EveryGroupReachesTheNewestClaimElseTheOwner) {
     partial.gatt.mtu = nullptr;
     partial.gap_extended.remote_features = nullptr;
     BleCallbackClaim *c = ble_callbacks_claim(&partial);
-    EXPECT_EQ(one_visit(air), (std::vector<std::string>{"first:connect", "first:disconnect"}));
+    EXPECT_EQ(one_visit(air, 2), (std::vector<std::string>{"first:connect", "first:disconnect"}));
     ble_callbacks_release(c);
     ble_callbacks_set_owner(nullptr);
     EXPECT_EQ(sl_wifi_deinit(), SL_STATUS_OK);
