@@ -403,6 +403,11 @@ int32_t rsi_ble_addto_acceptlist(const uint8_t *dev_address, uint8_t dev_addr_ty
 // 1: 1M, 2: 2M PHY.
 int32_t rsi_ble_setphy(const uint8_t *remote_dev_address, uint8_t tx_phy, uint8_t rx_phy, uint16_t coded_phy);
 int32_t rsi_ble_set_data_len(const uint8_t *remote_dev_address, uint16_t tx_octets, uint16_t tx_time);
+// Asks the central to move the link to an interval between `min_int` and
+// `max_int` (units of 1.25 ms), `latency` and `timeout` (units of 10 ms);
+// the central's choice comes as the connection-update event.
+int32_t rsi_ble_conn_params_update(const uint8_t *remote_dev_address, uint16_t min_int, uint16_t max_int,
+                                   uint16_t latency, uint16_t timeout);
 // How notifications and write commands are buffered toward the central:
 // mode 1 with `buf_cnt` buffers; a notification set while they are full
 // waits (the command's answer) until one has gone on the air.
@@ -424,6 +429,12 @@ int32_t rsi_ble_get_local_att_value(uint16_t handle, rsi_ble_resp_local_att_valu
 // one waits for its confirmation.
 int32_t rsi_ble_indicate_value(const uint8_t *dev_addr, uint16_t handle, uint16_t data_len, const uint8_t *p_data);
 int32_t rsi_ble_indicate_confirm(const uint8_t *dev_addr);
+// Sends a notification of the value at `handle` (cut to the MTU - 3) when
+// the central subscribed to it; the stored value stays as it was.
+int32_t rsi_ble_notify_value(const uint8_t *dev_addr, uint16_t handle, uint16_t data_len, const uint8_t *p_data);
+// Starts an ATT MTU exchange toward the central with `mtu_size`; the MTU
+// agreed comes as the MTU event. RSI_ERROR_BLE_BUSY while one runs.
+int32_t rsi_ble_mtu_exchange_event(const uint8_t *dev_addr, uint8_t mtu_size);
 // Answers the central's write that waits (status 0: stored and answered).
 int32_t rsi_ble_gatt_write_response(const uint8_t *dev_addr, uint8_t status);
 // Answers the central's waiting write with an ATT error instead.

@@ -321,6 +321,42 @@ void exchange_mtu(const Bytes &pdu) {
   post_event(event);
 }
 
+// The central's answer to an exchange this device started.
+void mtu_response(const Bytes &pdu) {
+  Link &l = link();
+  if (l.mtu_asked == 0 || pdu.size() != 3) return;
+  const uint16_t server = get16(pdu, 1);
+  l.mtu = std::max<uint16_t>(23, std::min<uint16_t>(server, l.mtu_asked));
+  l.mtu_asked = 0;
+  NwpBleEvent event = make_event(NwpBleEventKind::Mtu);
+  fill_address(event.mtu.dev_addr, l.central.address);
+  event.mtu.mtu_size = l.mtu;
+  post_event(event);
+}
+
+// A notification of `data` at `handle` when the central subscribed to it,
+// within the notification buffers (SL_STATUS_IN_PROGRESS: it waits for one,
+// answered with `token`).
+int32_t notify_subscriber(uint16_t handle, uint16_t length, const uint8_t *data, uint32_t token) {
+  Link &l = link();
+  if (!l.up || (subscription(handle) & 0x0001) == 0) return 0;
+  BleAirPdu pdu;
+  pdu.frame.cid = kBleCidAtt;
+  pdu.frame.payload = {kNotification};
+  put16(pdu.frame.payload, handle);
+  const size_t take = std::min<size_t>(length, l.mtu - 3);
+  pdu.frame.payload.insert(pdu.frame.payload.end(), data, data + take);
+  if (l.notifications_queued < controller().notify_buffers) {
+    ++l.notifications_queued;
+    send_pdu(pdu);
+    return 0;
+  }
+  l.notify_waiting = true;
+  l.notify_token = token;
+  l.notify_pdu = std::move(pdu);
+  return static_cast<int32_t>(SL_STATUS_IN_PROGRESS);
+}
+
 void confirmation() {
   Link &l = link();
   if (l.indication_pending == 0) return;
@@ -386,9 +422,10 @@ void att_receive(const Bytes &pdu) {
     case kWriteReq: return write(pdu, false);
     case kWriteCmd: return write(pdu, true);
     case kConfirmation: return confirmation();
+    case kMtuRsp: return mtu_response(pdu);
     default:
       // Commands (bit 6) are never answered; every other request is.
-      if ((pdu[0] & 0x40) == 0 && pdu[0] != kMtuRsp) error(pdu[0], 0, kRequestNotSupported);
+      if ((pdu[0] & 0x40) == 0) error(pdu[0], 0, kRequestNotSupported);
       return;
   }
 }
@@ -445,23 +482,7 @@ int32_t nwp_ble_set_local_value(uint16_t handle, uint16_t length, const uint8_t 
   if (a == nullptr || a->is_service) return RSI_ERROR_BLE_INVALID_HANDLE;
   if (length > RSI_BLE_MAX_ATT_VALUE) return RSI_ERROR_BLE_ATT_TOO_LONG;
   a->value.assign(data, data + length);
-  Link &l = link();
-  if (!l.up || (subscription(handle) & 0x0001) == 0) return 0;
-  BleAirPdu pdu;
-  pdu.frame.cid = kBleCidAtt;
-  pdu.frame.payload = {kNotification};
-  put16(pdu.frame.payload, handle);
-  const size_t take = std::min<size_t>(length, l.mtu - 3);
-  pdu.frame.payload.insert(pdu.frame.payload.end(), data, data + take);
-  if (l.notifications_queued < controller().notify_buffers) {
-    ++l.notifications_queued;
-    send_pdu(pdu);
-    return 0;
-  }
-  l.notify_waiting = true;
-  l.notify_token = token;
-  l.notify_pdu = std::move(pdu);
-  return static_cast<int32_t>(SL_STATUS_IN_PROGRESS);
+  return notify_subscriber(handle, length, data, token);
 }
 
 int32_t nwp_ble_get_local_value(uint16_t handle, rsi_ble_resp_local_att_value_t *out) {
@@ -485,6 +506,26 @@ int32_t nwp_ble_indicate(const uint8_t *address, uint16_t handle, uint16_t lengt
   put16(pdu, handle);
   pdu.insert(pdu.end(), data, data + std::min<size_t>(length, l.mtu - 3));
   l.indication_pending = handle;
+  send_frame(kBleCidAtt, std::move(pdu));
+  return 0;
+}
+
+int32_t nwp_ble_notify(const uint8_t *address, uint16_t handle, uint16_t length, const uint8_t *data, uint32_t token) {
+  if (!is_link_central(address)) return RSI_ERROR_BLE_NOT_CONNECTED;
+  const Attribute *a = find(handle);
+  if (a == nullptr || a->is_service) return RSI_ERROR_BLE_INVALID_HANDLE;
+  if (length > RSI_BLE_MAX_ATT_VALUE) return RSI_ERROR_BLE_ATT_TOO_LONG;
+  return notify_subscriber(handle, length, data, token);
+}
+
+int32_t nwp_ble_exchange_mtu(const uint8_t *address, uint16_t mtu) {
+  if (!is_link_central(address)) return RSI_ERROR_BLE_NOT_CONNECTED;
+  if (mtu < 23) return static_cast<int32_t>(SL_STATUS_INVALID_PARAMETER);
+  Link &l = link();
+  if (l.mtu_asked != 0) return RSI_ERROR_BLE_BUSY;
+  l.mtu_asked = std::min<uint16_t>(mtu, kNwpBleMaxMtu);
+  Bytes pdu = {kMtuReq};
+  put16(pdu, l.mtu_asked);
   send_frame(kBleCidAtt, std::move(pdu));
   return 0;
 }

@@ -472,6 +472,27 @@ int32_t nwp_ble_set_phy(const uint8_t *address, uint8_t tx_phy, uint8_t rx_phy) 
   return 0;
 }
 
+int32_t nwp_ble_conn_params_update(const uint8_t *address, uint16_t min_interval, uint16_t max_interval,
+                                   uint16_t latency, uint16_t timeout) {
+  if (!is_link_central(address)) return RSI_ERROR_BLE_NOT_CONNECTED;
+  // The ranges of the link layer: interval 7.5 ms to 4 s, latency below
+  // 500, a supervision time-out of 100 ms to 32 s longer than two
+  // intervals with their latency.
+  if (min_interval < 6 || max_interval > 3200 || min_interval > max_interval || latency > 499 || timeout < 10 ||
+      timeout > 3200 || uint32_t{timeout} * 4 <= (1u + latency) * max_interval) {
+    return static_cast<int32_t>(SL_STATUS_INVALID_PARAMETER);
+  }
+  Link &link = controller().link;
+  link.signal_id = static_cast<uint8_t>(link.signal_id == 0xFF ? 1 : link.signal_id + 1);
+  Bytes request = {kBleSignalConnParamRequest, link.signal_id, 8, 0};
+  for (const uint16_t value : {min_interval, max_interval, latency, timeout}) {
+    request.push_back(static_cast<uint8_t>(value));
+    request.push_back(static_cast<uint8_t>(value >> 8));
+  }
+  send_frame(kBleCidSignal, std::move(request));
+  return 0;
+}
+
 int32_t nwp_ble_set_data_length(const uint8_t *address, uint16_t tx_octets, uint16_t tx_time) {
   if (!is_link_central(address)) return RSI_ERROR_BLE_NOT_CONNECTED;
   if (tx_octets < 27 || tx_octets > kOwnMaxOctets || tx_time < 328 || tx_time > 17040) {

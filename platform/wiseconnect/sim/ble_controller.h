@@ -85,6 +85,8 @@ struct Link {
   uint16_t timeout = 0;
   int8_t rssi = 0;
   uint16_t mtu = 23;
+  uint16_t mtu_asked = 0;  // an MTU exchange this device started: what it asked for
+  uint8_t signal_id = 0;   // the last L2CAP signalling identifier used
   uint16_t tx_octets = 27;
   uint16_t tx_time = 328;
   uint8_t phy = 1;

@@ -3,7 +3,8 @@
 // peripheral, link-layer control and data), its state, and per-call fault
 // injection of the BLE calls.
 //
-// On the air, data travels as L2CAP frames (ATT on channel 4, SMP on 6), cut
+// On the air, data travels as L2CAP frames (ATT on channel 4, LE signalling
+// on 5, SMP on 6), cut
 // into link-layer packets of the connection's data length; link-layer
 // control travels as BleLlControl. Addresses are 6 bytes, least significant
 // first, as on the air.
@@ -29,7 +30,11 @@ struct BleDeviceAddress {
 };
 
 inline constexpr uint16_t kBleCidAtt = 4;
+inline constexpr uint16_t kBleCidSignal = 5;  // LE signalling: connection parameter update
 inline constexpr uint16_t kBleCidSmp = 6;
+// LE signalling codes.
+inline constexpr uint8_t kBleSignalConnParamRequest = 0x12;
+inline constexpr uint8_t kBleSignalConnParamResponse = 0x13;
 
 struct BleL2capFrame {
   uint16_t cid = 0;

@@ -102,6 +102,14 @@ int32_t rsi_ble_set_data_len(const uint8_t *remote_dev_address, uint16_t tx_octe
                          [&] { return nwp_ble_set_data_length(remote_dev_address, tx_octets, tx_time); });
 }
 
+int32_t rsi_ble_conn_params_update(const uint8_t *remote_dev_address, uint16_t min_int, uint16_t max_int,
+                                   uint16_t latency, uint16_t timeout) {
+  if (remote_dev_address == nullptr) return kNullPointer;
+  return ble_driver_call(NwpBleCall::ConnParamsUpdate, [&] {
+    return nwp_ble_conn_params_update(remote_dev_address, min_int, max_int, latency, timeout);
+  });
+}
+
 int32_t rsi_ble_set_wo_resp_notify_buf_info(const uint8_t *dev_addr, uint8_t buf_mode, uint8_t buf_cnt) {
   if (dev_addr == nullptr) return kNullPointer;
   return ble_driver_call(NwpBleCall::SetNotifyBuffers,
@@ -141,6 +149,20 @@ int32_t rsi_ble_indicate_value(const uint8_t *dev_addr, uint16_t handle, uint16_
 int32_t rsi_ble_indicate_confirm(const uint8_t *dev_addr) {
   if (dev_addr == nullptr) return kNullPointer;
   return ble_driver_call(NwpBleCall::IndicateConfirm, [&] { return nwp_ble_indicate_confirm(dev_addr); });
+}
+
+int32_t rsi_ble_notify_value(const uint8_t *dev_addr, uint16_t handle, uint16_t data_len, const uint8_t *p_data) {
+  if (dev_addr == nullptr || (p_data == nullptr && data_len != 0)) return kNullPointer;
+  const uint32_t token = ble_driver_wait_begin();
+  const int32_t status = ble_driver_call(
+      NwpBleCall::Notify, [&] { return nwp_ble_notify(dev_addr, handle, data_len, p_data, token); });
+  if (status != static_cast<int32_t>(SL_STATUS_IN_PROGRESS)) return status;
+  return ble_driver_wait(token, kNotifyWaitMs);
+}
+
+int32_t rsi_ble_mtu_exchange_event(const uint8_t *dev_addr, uint8_t mtu_size) {
+  if (dev_addr == nullptr) return kNullPointer;
+  return ble_driver_call(NwpBleCall::MtuExchange, [&] { return nwp_ble_exchange_mtu(dev_addr, mtu_size); });
 }
 
 int32_t rsi_ble_gatt_write_response(const uint8_t *dev_addr, uint8_t status) {

@@ -43,6 +43,9 @@ enum class NwpBleCall : uint8_t {
   GetLocalName,
   GetRssi,
   GetDeviceState,
+  Notify,
+  MtuExchange,
+  ConnParamsUpdate,
   Count,
 };
 
@@ -75,6 +78,11 @@ int32_t nwp_ble_set_local_value(uint16_t handle, uint16_t length, const uint8_t 
 int32_t nwp_ble_get_local_value(uint16_t handle, rsi_ble_resp_local_att_value_t *out);
 int32_t nwp_ble_indicate(const uint8_t *address, uint16_t handle, uint16_t length, const uint8_t *data);
 int32_t nwp_ble_indicate_confirm(const uint8_t *address);
+// As nwp_ble_set_local_value's notification, without setting the value.
+int32_t nwp_ble_notify(const uint8_t *address, uint16_t handle, uint16_t length, const uint8_t *data, uint32_t token);
+int32_t nwp_ble_exchange_mtu(const uint8_t *address, uint16_t mtu);
+int32_t nwp_ble_conn_params_update(const uint8_t *address, uint16_t min_interval, uint16_t max_interval,
+                                   uint16_t latency, uint16_t timeout);
 int32_t nwp_ble_write_response(const uint8_t *address, uint8_t status);
 int32_t nwp_ble_error_response(const uint8_t *address, uint16_t handle, uint8_t opcode, uint8_t error);
 int32_t nwp_ble_pair_response(const uint8_t *address, uint8_t io_capability, uint8_t mitm);

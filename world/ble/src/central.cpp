@@ -155,8 +155,32 @@ void Central::receive(const std::vector<BleAirPdu> &pdus) {
       att_in(pdu.frame.payload);
     } else if (pdu.frame.cid == kBleCidSmp) {
       smp_in(pdu.frame.payload);
+    } else if (pdu.frame.cid == kBleCidSignal) {
+      signal_in(pdu.frame.payload);
     }
   }
+}
+
+void Central::signal_in(const Bytes &pdu) {
+  if (pdu.size() != 12 || pdu[0] != kBleSignalConnParamRequest) return;
+  const uint16_t min_interval = get16(pdu, 4);
+  const uint16_t max_interval = get16(pdu, 6);
+  const uint16_t latency = get16(pdu, 8);
+  const uint16_t timeout = get16(pdu, 10);
+  const bool valid = min_interval >= 6 && min_interval <= max_interval && max_interval <= 3200 && latency <= 499 &&
+                     timeout >= 10 && timeout <= 3200 && uint32_t{timeout} * 4 > (1u + latency) * max_interval;
+  const bool accept = valid && config_.accept_connection_parameters;
+  parameter_requests_.push_back({min_interval, max_interval, latency, timeout});
+  Bytes response = {kBleSignalConnParamResponse, pdu[1], 2, 0, static_cast<uint8_t>(accept ? 0 : 1), 0};
+  send_frame(kBleCidSignal, std::move(response));
+  if (!accept) return;
+  // The central's choice: the shortest interval the peripheral allows.
+  BleLlControl ind;
+  ind.op = BleLlControl::Op::ConnUpdateInd;
+  ind.interval = min_interval;
+  ind.latency = latency;
+  ind.timeout = timeout;
+  send_control(ind);
 }
 
 void Central::send_frame(uint16_t cid, Bytes payload) {
@@ -253,6 +277,15 @@ void Central::att_in(const Bytes &pdu) {
       confirm_events_.push_back(vcore_event_after(uint64_t{config_.confirm_delay_ms} * 1000000u, confirm_later, this));
       ++confirms_due_;
     }
+    return;
+  }
+  if (pdu[0] == kMtuReq) {
+    // The peripheral's own ATT client asks: the MTU holds for both ways.
+    if (pdu.size() != 3) return;
+    Bytes rsp = {kMtuRsp};
+    put16(rsp, config_.mtu);
+    send_frame(kBleCidAtt, std::move(rsp));
+    mtu_ = std::max<uint16_t>(23, std::min<uint16_t>(config_.mtu, get16(pdu, 1)));
     return;
   }
   if (att_handler_) {

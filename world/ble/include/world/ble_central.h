@@ -1,8 +1,9 @@
 // A BLE central, as a phone uses a peripheral: scan, connect, exchange the
-// MTU, discover services, characteristics and descriptors, read, write with
-// and without response, subscribe to notifications and indications, pair
-// (LE Secure Connections or legacy, Just Works), bond, reconnect with the
-// bond through a private address, forget.
+// MTU (either side asking), discover services, characteristics and
+// descriptors, read, write with and without response, subscribe to
+// notifications and indications, answer the peripheral's connection
+// parameter requests, pair (LE Secure Connections or legacy, Just Works),
+// bond, reconnect with the bond through a private address, forget.
 //
 // An independent second implementation of the peer's side: its ATT client
 // and Security Manager initiator share no code with the simulated
@@ -70,6 +71,7 @@ struct CentralConfig {
   bool le_2m = true;
   uint8_t io_capability = 3;  // NoInputNoOutput
   int8_t rssi = -50;           // how strong the peripheral hears it, dBm
+  bool accept_connection_parameters = true;  // a peripheral's update request
   uint64_t seed = 1;
   // Test behaviours of a misbehaving or slow phone.
   uint32_t confirm_delay_ms = 0;        // indications confirmed this late
@@ -82,6 +84,16 @@ struct ValueReceived {
   Bytes value;
   bool indication = false;
   uint64_t at_ns = 0;
+};
+
+// A peripheral's request for other connection parameters (units: 1.25 ms,
+// events, 10 ms).
+struct ParameterRequest {
+  uint16_t min_interval = 0;
+  uint16_t max_interval = 0;
+  uint16_t latency = 0;
+  uint16_t timeout = 0;
+  bool operator==(const ParameterRequest &) const = default;
 };
 
 // How an operation ended.
@@ -149,6 +161,7 @@ class Central final : public CentralEndpoint {
   const std::vector<ValueReceived> &received() const { return received_; }
   void clear_received() { received_.clear(); }
   const std::optional<Bond> &bond() const { return bond_; }
+  const std::vector<ParameterRequest> &parameter_requests() const { return parameter_requests_; }
 
   // CentralEndpoint.
   std::vector<BleAirPdu> take_outgoing(size_t packet_budget,
@@ -168,6 +181,8 @@ class Central final : public CentralEndpoint {
   void send_control(const BleLlControl &control);
   void att_in(const Bytes &pdu);
   void control_in(const BleLlControl &control);
+  // LE signalling: the peripheral's connection parameter update request.
+  void signal_in(const Bytes &pdu);
   void random(uint8_t *out, size_t length);
   static void confirm_later(void *context);
 
@@ -203,6 +218,7 @@ class Central final : public CentralEndpoint {
 
   std::vector<Service> services_;
   std::vector<ValueReceived> received_;
+  std::vector<ParameterRequest> parameter_requests_;
   std::optional<Bond> bond_;
 
   // Pairing and encryption in progress.
