@@ -6,4 +6,4 @@
 #
 #   include(${PROJECT_SOURCE_DIR}/lib/firmware_applications_si917/command_table.cmake)
 #   fw_link_firmware_with_print_glue(... FIRMWARE ... ${FW_COMMAND_TABLE_LIBRARIES})
-set(FW_COMMAND_TABLE_LIBRARIES nvm_test crypto_command crypto_test netstat lwip_glue lwip wifi_cli_test ble_ibeacon sl_glue)
+set(FW_COMMAND_TABLE_LIBRARIES nvm_test crypto_command crypto_test netstat lwip_glue lwip wifi_cli_test ble_ibeacon ble_usart_echo sl_glue)

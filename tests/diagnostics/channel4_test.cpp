@@ -78,6 +78,10 @@ TEST(ToolsOverChannel4, EveryToolAnswersTheHostsTerminal) {
             {"crypto_test", "| Welcome to crypto test shell! |", "crypto_test"},
             {"sha", "Crypto SHA done\r\n\033[32mSUCCESS\033[0m\r\n", "crypto_test"},
             {"exit", "", "917"},
+            {"ble_ibeacon", "| Welcome to BLE iBeacon shell! |", "ibeacon"},
+            {"exit", "", "917"},
+            {"ble_usart_echo", "| Welcome to BLE USART shell! |", "ble_usart"},
+            {"exit", "", "917"},
         };
         for (const Step &step : steps) EXPECT_TRUE(run(step.line, step.expected, step.prompt)) << step.line;
 

@@ -2,6 +2,7 @@
 // Each command adds its row here when it lands; every row runs in a thread
 // of its own named after the command, with the pipe as its stdio.
 #include "ble_ibeacon.h"
+#include "ble_usart_echo.h"
 #include "cli_commands.h"
 #include "crypto_command.h"
 #include "crypto_test.h"
@@ -26,6 +27,7 @@ const TavorinInternalCommandApplication commands[] = {
     {cli_command_free_blocks, "free_blocks", 2048, CliCommandFlagDefault},
     {crypto_command, "crypto", 4096, CliCommandFlagDefault},
     {ble_ibeacon_command, "ble_ibeacon", 2048, CliCommandFlagDefault},
+    {ble_usart_echo_command, "ble_usart_echo", 2048, CliCommandFlagDefault},
 };
 
 }  // namespace

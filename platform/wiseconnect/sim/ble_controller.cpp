@@ -333,6 +333,9 @@ void nwp_ble_power_off() {
     c.link = Link{};
   }
   c.events.clear();
+  // A rebooted processor starts with its own services only: what the
+  // firmware added is gone.
+  att_reset();
 }
 
 void nwp_ble_sim_reset() {

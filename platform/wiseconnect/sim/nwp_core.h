@@ -47,7 +47,8 @@ bool nwp_post_frame(const uint8_t *frame, size_t length);
 void nwp_wifi_reset();
 void nwp_wifi_power_off();
 // The BLE radio falls silent: no advertising, the link gone (the central
-// loses it), no events left for the driver.
+// loses it), no events left for the driver; the attribute table holds the
+// processor's own services only again.
 void nwp_ble_power_off();
 
 // Fills `out` with bytes from the host's random source.
