@@ -11,6 +11,8 @@ const HostCommandKind kKinds[] = {
     {"backup", "save FILE | restore FILE", make_backup_command},
     {"wifi", "init | scan | join SSID [PASSPHRASE [SECURITY]] | leave | state | tap NAME", make_wifi_command},
     {"ble", "up | show | enable | disable | status | forget | rename NAME | set SERVICE INDEX VALUE", make_ble_command},
+    {"matter", "init [DECLARATION_FILE] | commission | switch on|off | startup off|on|toggle|last | reset",
+     make_matter_command},
 };
 
 std::string_view trim(std::string_view text) {

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "host_intercom/clients/ble_host.h"
+#include "host_intercom/clients/matter.h"
 #include "host_intercom/clients/sl_info.h"
 #include "host_intercom/clients/wifi.h"
 #include "host_intercom/engine.h"
@@ -117,5 +118,12 @@ void ble_host_on_event(const host_intercom::Event &event);
 void ble_host_flush(host_intercom::Engine &engine);
 // The BLE state and every mirrored value, one line each.
 std::string ble_show();
+
+// The Matter command (matter_command.cpp): matter init [DECLARATION_FILE] |
+// commission | switch on|off | startup off|on|toggle|last | reset.
+std::unique_ptr<HostCommand> make_matter_command(std::string_view arguments, std::string *error);
+// The pairing codes for a person: the manual code and the QR text, one
+// line each, then the QR code drawn for the terminal, a line each.
+std::vector<std::string> show_pairing_codes(const host_intercom::matter::PairingCodes &codes);
 
 }  // namespace host_tools

@@ -7,10 +7,12 @@
 //                 [--command LINE]...
 //
 // LIST is comma-separated channels or ranges ("0-9", the default). Commands
-// ("light blink ff0000", "wifi join NAME PASSPHRASE") come from --command and
-// from standard input, one a line, and run in order once the link can carry
-// them; "wifi tap NAME" bridges channel 2 to a Linux TAP device. Exits 0 when the
-// peer closes the connection, 1 when the link fails, 2 on bad usage.
+// ("light blink ff0000", "wifi join NAME PASSPHRASE", "matter commission")
+// come from --command and from standard input, one a line, and run in order
+// once the link can carry them; "wifi tap NAME" bridges channel 2 to a Linux
+// TAP device; "matter commission" shows the pairing codes as text and as a
+// QR code. Exits 0 when the peer closes the connection, 1 when the link
+// fails, 2 on bad usage.
 #include <poll.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@
 #include "host_command.h"
 #include "host_intercom/clients/ble.h"
 #include "host_intercom/clients/input.h"
+#include "host_intercom/clients/matter.h"
 #include "host_intercom/clients/sl_info.h"
 #include "channel_list.h"
 #include "host_intercom/clients/wifi.h"
@@ -131,6 +134,10 @@ void print(const Event& e) {
     std::printf("input: %s\n", host_intercom::input::describe(*input).c_str());
   } else if (const auto ble = host_intercom::ble::from_event(e)) {
     std::printf("ble: %s\n", host_intercom::ble::describe(*ble).c_str());
+  } else if (const auto matter = host_intercom::matter::from_event(e)) {
+    // The pairing codes are the commission command's to show.
+    if (std::holds_alternative<host_intercom::matter::PairingCodes>(*matter)) return;
+    std::printf("matter: %s\n", host_intercom::matter::describe(*matter).c_str());
   } else if (const auto info = host_intercom::sl_info::from_event(e)) {
     std::printf("info: %s\n", host_intercom::sl_info::describe(*info).c_str());
   } else if (const auto wifi = host_tools::response_of(e)) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "host_intercom/clients/matter.h"
 #include "matter_srv.h"
 #include "nvm.h"
 #include "status_lights.h"
@@ -20,7 +21,7 @@ void capture_log(const uint8_t *data, size_t size, void *) { live_log.append(rei
 
 }  // namespace
 
-const Bytes kDeclaration = {0x30, 0x81, 0xE9, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02};
+const Bytes kDeclaration = host_intercom::matter::test_declaration();
 
 Bytes frame(uint8_t type, std::initializer_list<uint8_t> payload) {
   Bytes f(MATTER_INTERCOM_FRAME_SIZE, 0);

@@ -169,6 +169,23 @@ TEST(LauncherBoot, TheDefaultHostJoinsTheDefaultNetworkAndTheDeviceGetsItsLinkLo
   EXPECT_NE(run.console.find("IPv6 link-local addr: FE80::17:91FF:FE7A:1\r\n"), std::string::npos) << run.console;
 }
 
+// The default host brings Matter up once the device has opened its channel:
+// the light's state, the fabric count and the backend's readiness come in
+// that order, and the service does not fail to start.
+TEST(LauncherBoot, TheDefaultHostStartsMatter) {
+  std::string notes;
+  const LauncherRun run = launch("--time fast --run-for 3000", &notes);
+  EXPECT_EQ(run.exit_code, 0);
+  size_t at = 0;
+  for (const char *line : {"host: matter: light off\n", "host: matter: fabrics: 0\n",
+                           "host: matter: Matter backend ready\n"}) {
+    at = notes.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << notes;
+  }
+  EXPECT_NE(run.console.find(debug_line("MatterSrv", "Initialization frame")), std::string::npos) << run.console;
+  EXPECT_EQ(run.console.find("Failed to start"), std::string::npos) << run.console;
+}
+
 TEST(LauncherBoot, ANewFlashImageIsProvisionedAndKept) {
   const std::string image = ::testing::TempDir() + "vuno_boot_flash_" + std::to_string(getpid()) + ".bin";
   std::remove(image.c_str());
@@ -237,6 +254,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadPathCase{"HostSocketInAMissingFolder",
                     [](const std::string &folder) { return "--host socket:" + folder + "/missing/host.sock"; },
                     "cannot open the host socket"},
+        BadPathCase{"MatterControllerInAMissingFolder",
+                    [](const std::string &folder) { return "--matter-controller " + folder + "/missing/ctl.sock"; },
+                    "cannot open the Matter controller's socket"},
+        BadPathCase{"MatterControllerOnAFile",
+                    [](const std::string &folder) { return "--matter-controller " + folder + "/empty.bin"; },
+                    "empty.bin exists and is not a socket"},
         BadPathCase{"ConsoleInAMissingFolder",
                     [](const std::string &folder) { return "--console file:" + folder + "/missing/console.txt"; },
                     "cannot open the console"}),

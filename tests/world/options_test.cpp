@@ -59,6 +59,20 @@ TEST(LauncherOptions, AnEmptyTracePathIsRefused) {
   EXPECT_EQ(error, "--trace takes a path");
 }
 
+TEST(LauncherOptions, TheMatterControllerTakesASocketPath) {
+  launcher::Options options;
+  std::string error;
+  EXPECT_TRUE(launcher::parse({"--matter-controller", "/tmp/ctl.sock"}, &options, &error)) << error;
+  EXPECT_EQ(options.matter_controller_path, "/tmp/ctl.sock");
+  launcher::Options none;
+  EXPECT_TRUE(launcher::parse({}, &none, &error));
+  EXPECT_EQ(none.matter_controller_path, "");
+  EXPECT_FALSE(launcher::parse({"--matter-controller", ""}, &options, &error));
+  EXPECT_EQ(error, "--matter-controller takes a path");
+  EXPECT_FALSE(launcher::parse({"--matter-controller"}, &options, &error));
+  EXPECT_EQ(error, "--matter-controller needs a value");
+}
+
 }  // namespace
 
 struct TapCase {

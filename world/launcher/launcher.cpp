@@ -31,6 +31,7 @@
 #include "world/byte_sink.h"
 #include "world/debug_console.h"
 #include "world/light_display.h"
+#include "world/controller_socket.h"
 #include "world/fault_signals.h"
 #include "world/tap_network.h"
 #include "world_hostlink/host_tap_bridge.h"
@@ -45,8 +46,13 @@ constexpr uint32_t kTraceKeep = 1u << 20;
 constexpr char kHomeSsid[] = "vuno-home";
 constexpr char kHomePassphrase[] = "vuno-home-pass";
 
-// The reset handler: enters the firmware's main.
+// The simulated Matter controller's socket, if asked for.
+world_matter::ControllerSocket *matter_controller = nullptr;
+
+// The reset handler: the controller's task, if any, then the firmware's
+// main.
 void reset_handler(void *) {
+  if (matter_controller != nullptr) matter_controller->start_task();
   vuno_chip_main();
   vcore_finish(launcher::kExitRunEnded);
 }
@@ -82,12 +88,35 @@ bool prepare_flash_path(const launcher::Options &options, std::string *path, std
   return true;
 }
 
-// Board commands, the air's "ap" lines and the phone's "ble" lines from
-// stdin, one a line; answers go to stderr.
-void read_commands(world::BoardControl *board, world::Air *air, world::ble::Phone *phone, world::ByteSink *notes) {
+// "matter commission": the host model asks the device for its pairing
+// codes, which it then reports. "" for any other line.
+std::string matter_command(const std::string &line, world::hostlink::HostModel *host, world::ByteSink *notes) {
+  if (line.rfind("matter", 0) != 0 || (line.size() > 6 && line[6] != ' ')) return "";
+  if (line != "matter commission") return "matter: usage: matter commission";
+  if (host == nullptr) return "matter: no host model on the host link";
+  struct Ask {
+    world::hostlink::HostModel *host;
+    world::ByteSink *notes;
+  };
+  vcore_inbox_post(
+      [](void *context) {
+        const std::unique_ptr<Ask> ask(static_cast<Ask *>(context));
+        if (ask->host->commission_matter()) return;
+        static const char kNote[] = "host: matter: the device has not opened its Matter channel yet\n";
+        ask->notes->put(kNote, sizeof kNote - 1);
+      },
+      new Ask{host, notes});
+  return "matter: commission sent to the host";
+}
+
+// Board commands, the air's "ap" lines, the phone's "ble" lines and the
+// host's "matter" lines from stdin, one a line; answers go to stderr.
+void read_commands(world::BoardControl *board, world::Air *air, world::ble::Phone *phone,
+                   world::hostlink::HostModel *host, world::ByteSink *notes) {
   std::string line;
   while (std::getline(std::cin, line)) {
     std::string answer = phone->command(line);
+    if (answer.empty()) answer = matter_command(line, host, notes);
     if (answer.empty()) answer = air->command(line);
     if (answer.empty()) answer = board->command(line);
     answer += "\n";
@@ -179,6 +208,19 @@ int main(int argc, char **argv) {
       return launcher::kExitLauncherFailed;
     }
   }
+  // The controller's socket is bound now, so that a path that cannot be
+  // used is reported before the run.
+  std::unique_ptr<world_matter::ControllerSocket> controller_socket;
+  if (!options.matter_controller_path.empty()) {
+    controller_socket = world_matter::ControllerSocket::open(options.matter_controller_path, &error);
+    if (!controller_socket) {
+      std::fprintf(stderr, "vuno-sim: cannot open the Matter controller's socket %s: %s\n",
+                   options.matter_controller_path.c_str(), error.c_str());
+      return launcher::kExitLauncherFailed;
+    }
+    matter_controller = controller_socket.get();
+    std::fprintf(stderr, "vuno-sim: Matter controller on %s\n", controller_socket->path().c_str());
+  }
   chip_flash_install(flash.get());
   nwp_sim_seed_random(options.seed);
 
@@ -228,6 +270,8 @@ int main(int argc, char **argv) {
       host_options.wifi.enabled = true;
       host_options.wifi.ssid = kHomeSsid;
       host_options.wifi.passphrase = kHomePassphrase;
+      // Matter: the Initialization once the device has opened channel 8.
+      host_options.matter.emplace();
       if (!options.host_tap.empty()) {
         host_options.wifi.frame_sink = [&host_tap](const std::vector<uint8_t> &frame) {
           if (host_tap) host_tap->to_tap(frame);
@@ -257,7 +301,7 @@ int main(int argc, char **argv) {
       const std::string note = line + "\n";
       notes.put(note.data(), note.size());
     });
-    if (options.control) std::thread(read_commands, &board, &air, &phone, &notes).detach();
+    if (options.control) std::thread(read_commands, &board, &air, &phone, host_model.get(), &notes).detach();
     if (options.run_for_ms != 0) vcore_event_at(options.run_for_ms * 1000000u, end_run, nullptr);
     world::install_fault_signals();
 
@@ -275,6 +319,7 @@ int main(int argc, char **argv) {
       code = launcher::kExitLauncherFailed;
     }
     console.close();
+    controller_socket.reset();  // its socket file goes with it
     notes.finish();
     // The command reader may still wait on stdin and use the board, and the
     // halted contexts are parked: leave without unwinding them.

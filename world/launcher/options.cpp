@@ -38,6 +38,10 @@ const char *usage() {
          "  --host none          nothing on the host link\n"
          "  --air-tap NAME       the access points' network on the Linux TAP device NAME\n"
          "  --host-tap NAME      the host model's Ethernet frames (channel 2) on the Linux TAP device NAME\n"
+         "  --matter-controller PATH\n"
+         "                       a simulated Matter controller on the Unix socket PATH, one command a line:\n"
+         "                       commission PASSCODE, on, off, toggle, read EP CLUSTER ATTRIBUTE,\n"
+         "                       write EP CLUSTER ATTRIBUTE VALUE, remove-fabric, state, help\n"
          "  --no-control         do not read board commands from stdin\n"
          "the air has one WPA2 access point \"vuno-home\" (pass phrase \"vuno-home-pass\"), which the\n"
          "host model joins\n"
@@ -45,6 +49,7 @@ const char *usage() {
          "  press|release ok|back|start, switch yaro|status|off|apps|settings, knob N, light, help\n"
          "  ap add SSID open|wpa|wpa2|wpa3|wep|mixed|transition [PASSPHRASE] [channel N] [rssi DBM] [bssid MAC]\n"
          "  ap remove SSID, ap set SSID rssi DBM|channel N|passphrase TEXT, ap list\n"
+         "  matter commission (the host model opens the device's commissioning window and shows the codes)\n"
          "exit codes: 0 the run ended, 1 the device halted (report on the console), 2 launcher failure\n";
 }
 
@@ -115,6 +120,9 @@ bool parse(const std::vector<std::string> &args, Options *options, std::string *
       if (name->empty() || name->size() > 15 || name->find_first_of("/ \t") != std::string::npos) {
         return *error = arg + " takes a device name of 1 to 15 characters", false;
       }
+    } else if (arg == "--matter-controller") {
+      if (!value(&options->matter_controller_path)) return false;
+      if (options->matter_controller_path.empty()) return *error = "--matter-controller takes a path", false;
     } else if (arg == "--no-control") {
       options->control = false;
     } else {

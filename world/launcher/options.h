@@ -32,6 +32,8 @@ struct Options {
   // and the host model reports the frames it gets.
   std::string air_tap;
   std::string host_tap;
+  // The simulated Matter controller's Unix socket (empty: no controller).
+  std::string matter_controller_path;
   bool help = false;
 };
 

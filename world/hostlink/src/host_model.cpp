@@ -5,6 +5,7 @@
 
 #include "host_intercom/clients/ble.h"
 #include "host_intercom/clients/input.h"
+#include "host_intercom/clients/matter.h"
 #include "host_intercom/clients/sl_info.h"
 #include "host_intercom/clients/status_lights.h"
 
@@ -70,6 +71,7 @@ std::string describe(const Event &e) {
   if (const auto input = input::from_event(e)) return "input: " + input::describe(*input);
   if (const auto info = sl_info::from_event(e)) return "info: " + sl_info::describe(*info);
   if (const auto frame = ble::from_event(e)) return "ble: " + ble::describe(*frame);
+  if (const auto message = matter::from_event(e)) return "matter: " + matter::describe(*message);
   if (const auto *f = std::get_if<event::FrameReceived>(&e)) {
     return format("frame ch %u (%zu bytes): ", f->channel, f->payload.size()) + hex_head(f->payload);
   }
@@ -130,6 +132,17 @@ void HostModel::on_event(const Event &e, Time at) {
     return;
   }
   if (options_.ble_values) on_ble_event(e);
+  if (announced && announced->channel == matter::kChannel && options_.matter && !matter_initialised_) {
+    matter_initialised_ = true;
+    const std::optional<matter::Frame> frame = matter::initialization(
+        options_.matter->hardware_version, options_.matter->hardware_version_text, options_.matter->declaration);
+    // Not from inside the engine's event hand-out: at the next instant.
+    if (frame) {
+      core_.schedule_at(core_.now_ns(), [this, frame] {
+        act([&frame](Engine &engine, Time) { engine.send(matter::kChannel, *frame); });
+      });
+    }
+  }
   if (!options_.report) return;
   if (std::holds_alternative<event::HeartbeatSeen>(e) && !options_.report_heartbeats) return;
   std::string text = describe(e);
@@ -139,6 +152,12 @@ void HostModel::on_event(const Event &e, Time at) {
 bool HostModel::send_ethernet(std::span<const uint8_t> frame) {
   bool sent = false;
   if (wifi_) act([&](Engine &, Time) { sent = wifi_->send_frame(frame); });
+  return sent;
+}
+
+bool HostModel::commission_matter() {
+  bool sent = false;
+  act([&sent](Engine &engine, Time) { sent = matter::Client(engine).send(matter::commission()); });
   return sent;
 }
 

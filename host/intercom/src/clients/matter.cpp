@@ -35,6 +35,12 @@ std::optional<Frame> initialization(uint8_t hardware_version, const std::string 
   return frame;
 }
 
+const std::vector<uint8_t> &test_declaration() {
+  static const std::vector<uint8_t> declaration = {0x30, 0x81, 0xE9, 0x06, 0x09, 0x2A, 0x86,
+                                                   0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02};
+  return declaration;
+}
+
 Frame switch_state(SwitchState state) {
   Frame frame = empty(FrameType::SwitchState);
   frame[2] = static_cast<uint8_t>(state);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host_intercom/clients/ble_host.h"
+#include "host_intercom/clients/matter.h"
 #include "host_intercom/engine.h"
 #include "host_intercom/virtual_host.h"
 #include "vchip_siwx917/virtual_chip.h"
@@ -25,6 +26,14 @@
 #include "world_hostlink/host_wifi.h"
 
 namespace world::hostlink {
+
+// The host's Matter: once the device has opened channel 8, the
+// Initialization with this hardware version and certification declaration.
+struct HostMatterOptions {
+  uint8_t hardware_version = 1;
+  std::string hardware_version_text = "1";
+  std::vector<uint8_t> declaration = host_intercom::matter::test_declaration();
+};
 
 struct HostModelOptions {
   // The handshake's control string; empty takes the build's git hash.
@@ -49,6 +58,9 @@ struct HostModelOptions {
   // Once the device has opened channel 5: BLE Init, the four services with
   // these values, Enable; the central's writes are confirmed (and reported).
   std::optional<std::vector<host_intercom::ble::ServiceValues>> ble_values;
+  // Matter brought up as HostMatterOptions says (none: channel 8 is left
+  // alone).
+  std::optional<HostMatterOptions> matter;
   // Every event as it is, before report.
   std::function<void(const host_intercom::Event &event, host_intercom::Time at)> events;
 };
@@ -69,6 +81,12 @@ class HostModel {
   // network). Running context only; not thread-safe.
   bool send_ethernet(std::span<const uint8_t> frame);
 
+  // Asks the device to open its Matter commissioning window; the pairing
+  // codes it answers are reported like every channel-8 message ("matter:
+  // manual pairing code ..."). False while channel 8 is not open. Running
+  // context only; not thread-safe.
+  bool commission_matter();
+
   // The engine and the line, to look at. Not thread-safe.
   const host_intercom::Engine &engine() const { return engine_; }
   const HostLine &line() const { return line_; }
@@ -81,6 +99,7 @@ class HostModel {
   HostModelOptions options_;
   vchip::siwx917::CoreLink &core_;
   bool light_sent_ = false;
+  bool matter_initialised_ = false;
   std::optional<host_intercom::ble::HostScript> ble_;
   host_intercom::Engine engine_;
   std::unique_ptr<HostWifi> wifi_;
@@ -93,7 +112,8 @@ class HostModel {
 std::unique_ptr<HostModel> attach_host_model(vchip::siwx917::VirtualChip &chip, HostModelOptions options = {});
 
 // One line of text for an event ("synchronised", "device ready: Wifi",
-// "input: button Ok press", "frame ch 3 (6 bytes): 01 02 ..."); empty for
+// "input: button Ok press", "matter: light on", "frame ch 3 (6 bytes): 01
+// 02 ..."); empty for
 // the host's own RTS changes.
 // Thread-safe.
 std::string describe(const host_intercom::Event &event);

@@ -55,6 +55,12 @@ using Frame = std::vector<uint8_t>;
 std::optional<Frame> initialization(uint8_t hardware_version, const std::string &hardware_version_text,
                                     std::span<const uint8_t> declaration);
 Frame switch_state(SwitchState state);
+// The certification declaration a test host sends when it has none of its
+// own: the header of a CMS SignedData structure only, signed by no one (no
+// certification body has certified a virtual device). The world's
+// controller reads the attested declaration but does not check it.
+// Thread-safe.
+const std::vector<uint8_t> &test_declaration();
 Frame startup_mode(StartupMode mode);
 Frame reset();
 Frame commission();
