@@ -10,11 +10,11 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
-#include <mutex>
 #include <thread>
 
 #include "FreeRTOS.h"
 #include "task.h"
+#include "vcore.h"
 #include "world/controller_commands.h"
 #include "world/matter_controller.h"
 
@@ -28,13 +28,20 @@ struct Client {
   int fd;
 };
 
+struct Delivery {
+  ControllerSocket::State *state;
+  std::shared_ptr<Client> client;
+  std::string line;
+};
+
 struct ControllerSocket::State {
   std::string path;
   int listen_fd = -1;
   int stop_pipe[2] = {-1, -1};
   std::thread reader;
 
-  std::mutex mutex;  // guards lines
+  // Lines that have entered the simulation, for the task; touched only
+  // inside it.
   std::deque<std::pair<std::shared_ptr<Client>, std::string>> lines;
 
   // The task's side, used only inside the simulation.
@@ -72,8 +79,13 @@ struct ControllerSocket::State {
         std::string line = partial.substr(0, end);
         partial.erase(0, end + 1);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::lock_guard<std::mutex> lock(mutex);
-        lines.emplace_back(client, std::move(line));
+        // Into the simulation the way all outside input goes.
+        vcore_inbox_post(
+            [](void *context) {
+              const std::unique_ptr<Delivery> delivery(static_cast<Delivery *>(context));
+              delivery->state->lines.emplace_back(std::move(delivery->client), std::move(delivery->line));
+            },
+            new Delivery{this, client, std::move(line)});
       }
       if (partial.size() > 4096) return true;  // no line ever gets that long
     }
@@ -85,12 +97,9 @@ struct ControllerSocket::State {
     state->commands = std::make_unique<ControllerCommands>(*state->controller);
     for (;;) {
       std::pair<std::shared_ptr<Client>, std::string> next;
-      {
-        std::lock_guard<std::mutex> lock(state->mutex);
-        if (!state->lines.empty()) {
-          next = std::move(state->lines.front());
-          state->lines.pop_front();
-        }
+      if (!state->lines.empty()) {
+        next = std::move(state->lines.front());
+        state->lines.pop_front();
       }
       if (!next.first) {
         vTaskDelay(pdMS_TO_TICKS(10));

@@ -2,16 +2,17 @@
 // Unix socket that takes one client at a time and speaks the line protocol
 // of controller_commands.h, one answer line per line.
 //
-// The lines go from the socket's host thread to the controller's own task
-// "MatterCtl" inside the simulation, which looks for them every 10 ms of
-// virtual time and runs each on the controller there, so each step goes
-// through the device's Matter loop exactly as the in-process controller's
-// do. The answer is written back from that task without waiting (a line
-// fits an empty socket buffer; a client that does not read loses it).
+// The socket's host thread hands each line to the simulation through
+// vcore_inbox_post; the controller's own task "MatterCtl" looks for lines
+// every 10 ms of virtual time and runs each on the controller there, so
+// each step goes through the device's Matter loop exactly as the
+// in-process controller's do. The answer is written back from that task
+// without waiting (a line fits an empty socket buffer; a client that does
+// not read loses it).
 //
 // open() and the destructor: the host thread, outside the run. start_task():
 // the simulation's boot context before the scheduler starts. Not
-// thread-safe otherwise; the queue between the two sides is.
+// thread-safe.
 #pragma once
 
 #include <memory>
