@@ -156,6 +156,8 @@ ControllerSocket::~ControllerSocket() {
 }
 
 void ControllerSocket::start_task() {
+  // At a test body's priority: the controller waits on the Matter loop for
+  // each step, as a test body driving the in-process controller does.
   xTaskCreateStatic(State::task, "MatterCtl", sizeof state_->stack / sizeof state_->stack[0], state_.get(),
                     tskIDLE_PRIORITY + 10, state_->stack, &state_->tcb);
 }

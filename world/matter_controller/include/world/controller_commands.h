@@ -41,10 +41,11 @@ class ControllerCommands {
 };
 
 // The value of an attribute's TLV element (anonymous tag) as a line shows
-// it; Bytes of another form are shown in hexadecimal. Thread-safe.
+// it; Bytes of another form are shown in hexadecimal. Thread-safe, not
+// interrupt-safe.
 std::string describe_value(const Bytes &tlv);
 // The TLV element (anonymous tag) a line's value stands for; false when it
-// is none of the forms above. Thread-safe.
+// is none of the forms above. Thread-safe, not interrupt-safe.
 bool encode_value(const std::string &text, Bytes *tlv);
 
 }  // namespace world_matter
