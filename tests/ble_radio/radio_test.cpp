@@ -492,6 +492,74 @@ TEST(BleRadio, LinkControlAndSupervisionLoss) {
   });
 }
 
+TEST(BleRadio, ConnectionParametersOutsideTheLinkLayersRangesEndTheLink) {
+  struct Case {
+    uint16_t interval, latency, timeout;  // 1.25 ms, events, 10 ms
+    bool kept;
+  };
+  const Case cases[] = {
+      {24, 0, 400, true},    {6, 0, 10, true},      {3200, 0, 3200, true}, {24, 499, 3200, true},
+      {0, 0, 400, false},    {5, 0, 400, false},    {3201, 0, 3200, false}, {24, 500, 3200, false},
+      {24, 0, 9, false},     {24, 0, 3201, false},  {3200, 0, 100, false}, {24, 3, 24, false},
+  };
+  run([&](Host &host, Air &air) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(testing::Message() << c.interval << "/" << c.latency << "/" << c.timeout);
+      ASSERT_EQ(nwp_ble_start_advertising(open_advertising()), 0);
+      Central central(air);
+      ASSERT_TRUE(connect(host, central));
+      const size_t updates = host.count(NwpBleEventKind::ConnUpdate);
+      const size_t disconnects = host.count(NwpBleEventKind::Disconnect);
+      BleLlControl update;
+      update.op = BleLlControl::Op::ConnUpdateInd;
+      update.interval = c.interval;
+      update.latency = c.latency;
+      update.timeout = c.timeout;
+      central.send_raw_control(update);
+      if (c.kept) {
+        ASSERT_TRUE(host.wait([&] { return host.count(NwpBleEventKind::ConnUpdate) > updates; }));
+        EXPECT_EQ(host.last(NwpBleEventKind::ConnUpdate)->conn_update.conn_interval, c.interval);
+        EXPECT_EQ(air.interval(), c.interval);
+        central.disconnect();
+      }
+      ASSERT_TRUE(host.wait([&] { return host.count(NwpBleEventKind::Disconnect) > disconnects; }, 10000));
+      EXPECT_FALSE(air.connected());
+      if (!c.kept) {
+        EXPECT_EQ(host.last(NwpBleEventKind::Disconnect)->reason, 0x1E);
+        EXPECT_EQ(central.disconnect_reason(), 0x1E);
+        EXPECT_EQ(host.count(NwpBleEventKind::ConnUpdate), updates);
+      }
+    }
+  });
+}
+
+TEST(BleRadio, ACentralsTerminateIndEndsTheLinkOnBothEndsAndAParameterUpdateAfterItIsNotRun) {
+  run([](Host &host, Air &air) {
+    ASSERT_EQ(nwp_ble_start_advertising(open_advertising()), 0);
+    Central central(air);
+    ASSERT_TRUE(connect(host, central));
+    BleLlControl terminate;
+    terminate.op = BleLlControl::Op::TerminateInd;
+    terminate.error = 0x13;
+    BleLlControl update;
+    update.op = BleLlControl::Op::ConnUpdateInd;
+    update.interval = 40;
+    update.timeout = 400;
+    central.send_raw_control(terminate);
+    central.send_raw_control(update);
+    ASSERT_TRUE(host.wait([&] { return host.last(NwpBleEventKind::Disconnect) != nullptr; }));
+    EXPECT_EQ(host.last(NwpBleEventKind::Disconnect)->reason, 0x13);
+    ASSERT_TRUE(host.wait([&] { return !central.connected(); }));
+    EXPECT_FALSE(air.connected());
+    EXPECT_EQ(central.disconnect_reason(), 0x13);
+    EXPECT_EQ(air.interval(), 12);
+    EXPECT_EQ(host.last(NwpBleEventKind::ConnUpdate), nullptr);
+    // The peripheral can advertise and take a central again.
+    ASSERT_EQ(nwp_ble_start_advertising(open_advertising()), 0);
+    ASSERT_TRUE(connect(host, central));
+  });
+}
+
 TEST(BleRadio, EveryCallAnswersOffAndInjectedFaults) {
   run([](Host &, Air &) {
     for (size_t call = 0; call < static_cast<size_t>(NwpBleCall::Count); ++call) {

@@ -256,3 +256,137 @@ for name, data in [
     ('last_slot', b'\x01' + kvs(254, b'x' * 40) + kvs(255, bytes(508) + struct.pack('<H', 0xBEEF))),
 ]:
     write('kvs_boot', name, data)
+
+# Channels 1 and 2 (odd channel byte: 1, even: 2): the requests of the Wi-Fi
+# tests (100 bytes: type, then a Connect's SSID[34], pass phrase[64],
+# security) and the frames of the relay tests (1019-byte payloads continue
+# a frame; a shorter or empty one ends it).
+def wifi_request(kind, payload=b''):
+    return record(1, (bytes([kind]) + payload).ljust(100, b'\0'))
+
+
+def wifi_connect(ssid, passphrase, security):
+    return wifi_request(2, ssid.ljust(34, b'\0') + passphrase.ljust(64, b'\0') + bytes([security]))
+
+
+def ethernet(destination, source, ether_type, length, fill=1):
+    head = destination + source + struct.pack('>H', ether_type)
+    return head + bytes((fill + n) & 0xFF for n in range(length - 14))
+
+
+STATION = bytes([0x02, 0x17, 0x91, 0x7a, 0x00, 0x01])
+PEER = bytes([0x02, 0x50, 0x45, 0x45, 0x52, 0x01])
+BROADCAST = b'\xff' * 6
+big = ethernet(PEER, STATION, 0x0800, 1514)
+for name, data in [
+    ('init', wifi_request(0)), ('scan', wifi_request(1)), ('disconnect', wifi_request(3)),
+    ('backend_info', wifi_request(4)), ('forget', wifi_request(5)), ('deinit', wifi_request(6)),
+    ('type_7', wifi_request(7)), ('type_ff', wifi_request(255)),
+    ('connect_home', wifi_request(3) + wifi_connect(b'home', b'correct horse', 2)),
+    ('connect_wrong_passphrase', wifi_connect(b'home', b'wrong', 2)),
+    ('connect_unknown', wifi_connect(b'elsewhere', b'', 0)), ('connect_unsupported', wifi_connect(b'home', b'', 7)),
+    ('connect_full_fields', wifi_connect(b'h' * 34, b'p' * 64, 2)),
+    ('short_request', record(1, bytes(99))), ('long_request', record(1, bytes(101))), ('empty_request', record(1, b'')),
+    ('arp', record(2, ethernet(BROADCAST, STATION, 0x0806, 42, 0x10))),
+    ('ipv4', record(2, ethernet(PEER, STATION, 0x0800, 100, 0xA0))),
+    ('ipv6', record(2, ethernet(PEER, STATION, 0x86DD, 120))),
+    ('frame_1514', record(2, big[:1019]) + record(2, big[1019:])),
+    ('frame_1019', record(2, big[:1019]) + record(2, b'')),
+    ('oversized', record(2, big[:1019]) * 3 + record(2, b'\x01')),
+    ('empty_frame', record(2, b'')), ('short_frame', record(2, b'\x02\x17')),
+]:
+    write('wifi_channels', name, data)
+
+# Channel 5: system frames (14-byte header: result, command, u16 service
+# index, u32 number, source 1, type 1, u32 data size; then the data) and
+# service frames (source 2: Init 1, Deinit 2, Run 3, Update 4 with records
+# of u16 index, u16 size, type, u32 sequence, value after a u32 count), in
+# the shapes of the BLE service's tests.
+def ble(command, data=b'', source=1, kind=1, index=0, num=0, result=1, data_size=None):
+    size = len(data) if data_size is None else data_size
+    return struct.pack('<BBHIBBI', result, command, index, num, source, kind, size) + data
+
+
+def ble_records(*records):
+    out = struct.pack('<I', len(records))
+    for index, kind, seq, value in records:
+        out += struct.pack('<HHBI', index, len(value), kind, seq) + value
+    return out
+
+
+for name, data in [
+    ('get_status', ble(5)), ('init', ble(1, b'\x07\x07')), ('deinit', ble(2)), ('enable', ble(3)),
+    ('disable', ble(4)), ('set_status', ble(6, bytes(19))), ('forget', ble(7)), ('rename', ble(8, b'Pad')),
+    ('rename_long', ble(8, b'N' * 40)), ('unknown_command', ble(9)), ('response', ble(5, kind=2)),
+    ('source_0', ble(5, source=0)), ('short_header', ble(5)[:13]), ('data_past_end', ble(5, b'\0' * 6, data_size=10)),
+    ('wrapping_size', ble(5, data_size=0xFFFFFFF6)), ('too_long', ble(5).ljust(1005, b'\0')),
+    ('battery_init', ble(1, ble_records((0, 1, 0, b'\x64'), (1, 1, 0, b'\x01\x02')), source=2, index=1)),
+    ('info_init', ble(1, ble_records((0, 1, 0, b'Vuno'), (1, 1, 0, b'Light')), source=2, index=0)),
+    ('nordic_update', ble(4, ble_records((1, 1, 1, b'hello')), source=2, index=2, num=5)),
+    ('hm10_update', ble(4, ble_records((0, 1, 2, b'x' * 20)), source=2, index=3, num=6)),
+    ('service_run', ble(3, ble_records(), source=2, index=2)),
+    ('service_deinit', ble(2, source=2, index=1)), ('service_index_9', ble(1, ble_records(), source=2, index=9)),
+    ('record_count_lies', ble(4, struct.pack('<I', 3) + struct.pack('<HHBI', 0, 1, 1, 0) + b'\x01', source=2, index=1)),
+    ('confirm', ble(4, ble_records((0, 2, 7, b'\x10')), source=2, kind=2, index=2, num=1)),
+    ('cycle', record(5, ble(4)) + record(5, ble(2)) + record(5, ble(1)) + record(5, ble(3))),
+]:
+    write('ble_frames', name, data if name == 'cycle' else record(5, data))
+
+# The central's PDUs (kind byte: 0 ATT, 1 SMP, 2 link-layer control, 3 the
+# central's own procedures): MTU exchanges, writes to the mirror's handles
+# and CCCDs, reads, pairing requests and the shapes the Security Manager
+# refuses.
+def att(pdu):
+    return record(0, pdu)
+
+
+def smp(pdu):
+    return record(1, pdu)
+
+
+for name, data in [
+    ('mtu_247', att(b'\x02' + struct.pack('<H', 247))), ('mtu_23', att(b'\x02' + struct.pack('<H', 23))),
+    ('mtu_0', att(b'\x02\x00\x00')), ('mtu_short', att(b'\x02\x17')),
+    ('write_uart', att(b'\x12' + struct.pack('<H', 0x20) + b'hello')),
+    ('write_command', att(b'\x52' + struct.pack('<H', 0x20) + b'x' * 200)),
+    ('write_cccd', att(b'\x12' + struct.pack('<H', 0x12) + b'\x01\x00')),
+    ('prepare_execute', att(b'\x16' + struct.pack('<HH', 0x20, 0) + b'abc') + att(b'\x18\x01')),
+    ('read', att(b'\x0a' + struct.pack('<H', 3))), ('read_by_group', att(b'\x10\x01\x00\xff\xff\x00\x28')),
+    ('find_information', att(b'\x04\x01\x00\xff\xff')), ('unknown_opcode', att(b'\xee\x01')), ('empty_att', att(b'')),
+    ('pairing_request', smp(bytes([1, 3, 0, 0x2D, 16, 0x03, 0x03]))),
+    ('pairing_legacy', smp(bytes([1, 3, 0, 0x01, 16, 0x03, 0x03]))),
+    ('pairing_key_7', smp(bytes([1, 3, 0, 0x2D, 7, 0x03, 0x03]))),
+    ('pairing_confirm_early', smp(bytes([3]) + bytes(16))), ('public_key_early', smp(bytes([12]) + bytes(64))),
+    ('pairing_failed', smp(bytes([5, 8]))), ('smp_empty', smp(b'')),
+    ('ll_length', record(2, bytes([2]) + bytes(8) + struct.pack('<HH', 251, 2120))),
+    ('ll_conn_update', record(2, bytes([6]) + bytes(14) + struct.pack('<HHH', 6, 0, 10))),
+    ('ll_terminate', record(2, bytes([12]) + bytes(42) + b'\x13')),
+    ('ll_enc_req', record(2, bytes([7]) + bytes(48))),
+    ('pair', record(3, b'\x00')), ('exchange_mtu', record(3, b'\x01')),
+    ('write_with_response', record(3, b'\x06' + struct.pack('<H', 0x20) + b'hi')), ('read_handle', record(3, b'\x03\x03\x00')),
+]:
+    write('ble_central', name, data)
+
+# Channel 8: the Matter service's frames (538 bytes: type, padding, the
+# frame's data), in the shapes of its tests: switch states, start-up
+# modes, Commission, Reset, a second Initialization, the device's own
+# types and frames of other sizes.
+def matter(kind, data=b''):
+    return (bytes([kind, 0]) + data).ljust(538, b'\0')
+
+
+declaration = bytes([0x30, 0x81, 0xE9, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02])
+initialization = bytearray(matter(0, bytes([7]) + b'rev-7'))
+initialization[24:24 + len(declaration)] = declaration
+initialization[536:538] = struct.pack('<H', len(declaration))
+too_long = bytearray(initialization)
+too_long[536:538] = struct.pack('<H', 513)
+for name, data in [
+    ('switch_on', matter(2, b'\x01')), ('switch_off', matter(2, b'\x00')), ('switch_2', matter(2, b'\x02')),
+    ('startup_on', matter(3, b'\x01')), ('startup_toggle', matter(3, b'\x02')), ('startup_null', matter(3, b'\xff')),
+    ('commission', matter(5)), ('reset', matter(4)), ('initialization', bytes(initialization)),
+    ('declaration_513', bytes(too_long)), ('backend_ready', matter(1)), ('pairing_codes', matter(6)),
+    ('type_9', matter(9)), ('type_255', matter(255)), ('short', matter(2, b'\x01')[:537]), ('empty', b''),
+    ('long', matter(2, b'\x01') + b'\0'),
+]:
+    write('matter_frames', name, record(8, data))

@@ -18,6 +18,7 @@ constexpr uint16_t kOwnMaxTime = 2120;
 constexpr uint8_t kReasonLocalHostTerminated = 0x16;
 constexpr uint8_t kReasonRemoteUserTerminated = 0x13;
 constexpr uint8_t kReasonMicFailure = 0x3D;
+constexpr uint8_t kReasonInvalidLlParameters = 0x1E;
 constexpr uint8_t kErrorPinOrKeyMissing = 0x06;
 
 // Our own link-layer features: encryption, data-length extension, 2M PHY.
@@ -51,6 +52,14 @@ bool on_accept_list(const BleDeviceAddress &address) {
   return std::find(list.begin(), list.end(), address) != list.end();
 }
 
+// The link layer's ranges: an interval of 7.5 ms to 4 s (1.25 ms units), a
+// latency up to 499, a supervision time-out of 100 ms to 32 s (10 ms
+// units) longer than two intervals stretched by the latency.
+bool valid_connection_parameters(uint16_t interval, uint16_t latency, uint16_t timeout) {
+  if (interval < 6 || interval > 3200 || latency > 499 || timeout < 10 || timeout > 3200) return false;
+  return uint32_t{timeout} * 4 > (1u + latency) * interval;
+}
+
 void link_down(uint8_t reason) {
   Controller &c = controller();
   Link &link = c.link;
@@ -63,6 +72,17 @@ void link_down(uint8_t reason) {
   smp_link_down();
   link = Link{};
   post_event(event);
+}
+
+// The peripheral ends the link: its LL_TERMINATE_IND, the air told, the
+// host's Disconnect event with `reason`.
+void terminate_link(uint8_t reason) {
+  BleLlControl terminate;
+  terminate.op = BleLlControl::Op::TerminateInd;
+  terminate.error = reason;
+  send_control(terminate);
+  if (controller().air != nullptr) controller().air->peripheral_terminated(reason);
+  link_down(reason);
 }
 
 // The session key of an encryption start, from the link key and both halves
@@ -134,12 +154,7 @@ void start_encryption_response(const BleLlControl &response) {
   const Block expected = aes128(link.session_key, Block{});
   if (std::memcmp(expected.data(), response.check.data(), 4) != 0) {
     // The central holds another key: the first encrypted packet fails.
-    BleLlControl terminate;
-    terminate.op = BleLlControl::Op::TerminateInd;
-    terminate.error = kReasonMicFailure;
-    send_control(terminate);
-    if (controller().air != nullptr) controller().air->peripheral_terminated(kReasonMicFailure);
-    link_down(kReasonMicFailure);
+    terminate_link(kReasonMicFailure);
     return;
   }
   link.enc_pending = false;
@@ -202,6 +217,12 @@ void control_from_central(const BleLlControl &control) {
       return;
     }
     case BleLlControl::Op::ConnUpdateInd: {
+      if (!valid_connection_parameters(control.interval, control.latency, control.timeout)) {
+        // A link cannot run on such parameters: it ends here, as a
+        // peripheral's link layer ends it, and the host hears why.
+        terminate_link(kReasonInvalidLlParameters);
+        return;
+      }
       link.interval = control.interval;
       link.latency = control.latency;
       link.timeout = control.timeout;

@@ -1,7 +1,11 @@
 #include "fuzz_device.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 
 #include "FreeRTOS.h"
 #include "task.h"
@@ -20,6 +24,36 @@ size_t heap_before = 0;
 int driver_argc = 0;
 char **driver_argv = nullptr;
 
+// libFuzzer's own time-out is taken only on its thread, while a device
+// that hangs spins on another (an event loop in virtual time that never
+// moves on): a host thread watches each input's wall time instead, with
+// libFuzzer's -timeout (its default 1200 s), and aborts, which libFuzzer
+// turns into a crash file holding the input.
+using Clock = std::chrono::steady_clock;
+std::atomic<int64_t> input_started_ms{-1};  // -1: between inputs
+
+int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+void start_watchdog(int argc, char **argv) {
+  long timeout_s = 1200;
+  for (int n = 1; n < argc; ++n) {
+    if (strncmp(argv[n], "-timeout=", 9) == 0) timeout_s = strtol(argv[n] + 9, nullptr, 10);
+  }
+  if (timeout_s <= 0) return;
+  std::thread([timeout_s] {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      const int64_t started = input_started_ms.load();
+      if (started >= 0 && now_ms() - started > timeout_s * 1000) {
+        fprintf(stderr, "fault: the input ran for more than %ld s (a hang)\n", timeout_s);
+        abort();
+      }
+    }
+  }).detach();
+}
+
 // The firmware's log is kept only from the current input on.
 void print_log_tail() {
   if (!target->link_fixture) return;
@@ -30,6 +64,7 @@ void print_log_tail() {
 }
 
 int one_input(const uint8_t *data, size_t size) {
+  input_started_ms.store(now_ms());
   if (target->link_fixture) link_test::forget_history();
   target->one_input(data, size);
   if (intercom != nullptr && link_test::status(intercom) != IntercomStatusOk) {
@@ -39,6 +74,7 @@ int one_input(const uint8_t *data, size_t size) {
     fault("firmware heap not back: " + std::to_string(heap_before) + " free before, " +
           std::to_string(link_test::heap_free()) + " after");
   }
+  input_started_ms.store(-1);
   return 0;
 }
 
@@ -56,6 +92,7 @@ void body() {
   if (target->setup) target->setup();
   settle(10);
   heap_before = link_test::heap_free();
+  start_watchdog(driver_argc, driver_argv);
   // libFuzzer ends a timed run with exit(): the handler registered last
   // runs first and ends the process before the destructors of firmware
   // objects that still run on the device (the Matter stack's).

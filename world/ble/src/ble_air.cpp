@@ -78,14 +78,25 @@ void Air::on_event(void *context) {
   const auto packets = [](const BleAirPdu &pdu) { return nwp_ble_sim_packets(pdu); };
   std::vector<BleAirPdu> to_peripheral = air->central_->take_outgoing(budget, packets);
   for (const BleAirPdu &pdu : to_peripheral) air->packets_to_peripheral_ += nwp_ble_sim_packets(pdu);
-  // Parameters the central set take effect from this event on.
+  std::vector<BleAirPdu> to_central = nwp_ble_sim_connection_event(to_peripheral, budget);
+  // The peripheral may have ended the link in this event (parameters it
+  // cannot run, a failed encryption).
+  if (!air->up_) return;
   for (const BleAirPdu &pdu : to_peripheral) {
-    if (pdu.control && pdu.ll.op == BleLlControl::Op::ConnUpdateInd) {
+    if (!pdu.control) continue;
+    if (pdu.ll.op == BleLlControl::Op::TerminateInd) {
+      // The central's LL_TERMINATE_IND ends the link for both ends (the
+      // peripheral has taken it in this event).
+      air->end_link(pdu.ll.error, false);
+      return;
+    }
+    // Parameters the central set, and the peripheral took, take effect
+    // from the next event on.
+    if (pdu.ll.op == BleLlControl::Op::ConnUpdateInd) {
       air->interval_ = pdu.ll.interval;
       air->timeout_ = pdu.ll.timeout;
     }
   }
-  std::vector<BleAirPdu> to_central = nwp_ble_sim_connection_event(to_peripheral, budget);
   for (const BleAirPdu &pdu : to_central) air->packets_to_central_ += nwp_ble_sim_packets(pdu);
   CentralEndpoint *central = air->central_;
   if (!to_central.empty()) central->receive(to_central);

@@ -148,6 +148,15 @@ class Central final : public CentralEndpoint {
   // Takes a bond made earlier (a phone that kept it over a device reboot).
   void adopt(const Bond &bond) { bond_ = bond; }
 
+  // --- Outside the protocol ------------------------------------------------------
+  // Queues an L2CAP frame on `cid` or a link-layer control PDU as given,
+  // as a central that breaks the protocol would; an answer to it is
+  // ignored (a response goes to an operation only while one waits).
+  void send_raw(uint16_t cid, Bytes payload) { send_frame(cid, std::move(payload)); }
+  void send_raw_control(const BleLlControl &control) { send_control(control); }
+  // Whether frames still wait for the air.
+  bool sending() const { return !outgoing_.empty(); }
+
   bool busy() const { return running_ || !pending_.empty(); }
   const Outcome &last() const { return last_; }
   const PairingOutcome &pairing() const { return pairing_; }
