@@ -9,7 +9,8 @@
 // each input the service must still serve: an Init request is answered
 // with the station's MAC, and while the station is joined a probe frame the
 // host sends on channel 2 (after an empty payload that ends any frame the
-// input left open) reaches the access point's network unchanged.
+// input left open) reaches the access point's network unchanged. An input
+// that left the network is followed by a join that must succeed.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -90,7 +91,20 @@ void probe() {
   if (!arrived && joined()) fuzz_device::fault("the probe frame did not reach the network");
 }
 
+// An input that left the network is followed by a join, so that the next
+// one meets a station that relays; the network is still there, so the
+// join must succeed.
+void rejoin() {
+  if (joined()) return;
+  const size_t joins = answers_of(WifiRequestTypeConnect);
+  send_on(IntercomChannelIdWifiControl, wifi_test::connect_request("home", "correct horse", WifiSecurityModeWpa2));
+  if (!wifi_test::wait_until([&] { return answers_of(WifiRequestTypeConnect) > joins && joined(); }, kAnswerLimitMs)) {
+    fuzz_device::fault("the station does not join its network again");
+  }
+}
+
 void one_input(const uint8_t *data, size_t size) {
+  rejoin();
   for (const fuzz_device::HostFrame &frame : fuzz_device::cut_frames(data, size, 8)) {
     const uint8_t channel = frame.channel % 2 == 1 ? IntercomChannelIdWifiControl : IntercomChannelIdWifiData;
     const bool request = channel == IntercomChannelIdWifiControl && frame.payload.size() == WIFI_REQUEST_SIZE;
