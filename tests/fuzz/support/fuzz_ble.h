@@ -62,21 +62,4 @@ inline void ble_still_serves(size_t *served) {
   if (status != IntercomStatusOk) fault("the host link left Ok (status " + std::to_string(status) + ")");
 }
 
-// Runs `input` and then again until a repeat leaves the firmware heap no
-// lower than it found it; faults when it keeps dropping (3 repeats). The
-// service keeps what some frames leave (a value, an error text, grown to
-// the longest seen), so the level after the first run says nothing; a leak
-// takes its bytes again with every repeat.
-inline void heap_steady(const std::function<void()> &input, uint32_t limit_ms) {
-  input();
-  size_t before = 0;
-  for (int repeat = 0; repeat < 3; ++repeat) {
-    before = link_test::heap_free();
-    input();
-    if (ble_test::wait_until([&] { return link_test::heap_free() >= before; }, limit_ms)) return;
-  }
-  fault("firmware heap drops with every repeat of the input: " + std::to_string(before) + " free before, " +
-        std::to_string(link_test::heap_free()) + " after");
-}
-
 }  // namespace fuzz_device

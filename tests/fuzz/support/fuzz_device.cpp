@@ -136,4 +136,17 @@ void fault(const std::string &what) {
 
 void settle(uint32_t ms) { vTaskDelay(pdMS_TO_TICKS(ms)); }
 
+void heap_steady(const std::function<void()> &input, uint32_t limit_ms) {
+  input();
+  size_t before = 0;
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    before = link_test::heap_free();
+    input();
+    for (uint32_t waited = 0; link_test::heap_free() < before && waited < limit_ms; ++waited) settle(1);
+    if (link_test::heap_free() >= before) return;
+  }
+  fault("firmware heap drops with every repeat of the input: " + std::to_string(before) + " free before, " +
+        std::to_string(link_test::heap_free()) + " after");
+}
+
 }  // namespace fuzz_device

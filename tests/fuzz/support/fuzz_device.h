@@ -63,4 +63,12 @@ Intercom *link();
 // Lets the device run for `ms` of virtual time.
 void settle(uint32_t ms);
 
+// Runs `input` and then again until a repeat leaves the firmware heap no
+// lower than it found it (waiting up to `limit_ms` of virtual time each);
+// a fault when it keeps dropping (3 repeats). For services that keep what
+// some inputs leave (a value, an error text grown to the longest seen),
+// where the level after the first run says nothing: a leak takes its
+// bytes again with every repeat. Set the target's `check_heap` to false.
+void heap_steady(const std::function<void()> &input, uint32_t limit_ms);
+
 }  // namespace fuzz_device

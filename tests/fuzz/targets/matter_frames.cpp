@@ -6,7 +6,8 @@
 // frames of other types and sizes.
 //
 // After each input the service must still serve: a Commission frame is
-// answered with the device's pairing codes, and the link stays Ok.
+// answered with the device's pairing codes, and the link stays Ok; repeats
+// of the input must come to leave the firmware heap as they found it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,11 +45,16 @@ void probe() {
   if (status != IntercomStatusOk) fuzz_device::fault("the host link left Ok");
 }
 
-void one_input(const uint8_t *data, size_t size) {
-  for (const fuzz_device::HostFrame &frame : fuzz_device::cut_frames(data, size, 8)) {
+void run_frames(const std::vector<fuzz_device::HostFrame> &frames) {
+  for (const fuzz_device::HostFrame &frame : frames) {
     if (!services_test::send(matter_device::kChannel, frame.payload)) fuzz_device::fault("the engine refused");
   }
   probe();
+}
+
+void one_input(const uint8_t *data, size_t size) {
+  const std::vector<fuzz_device::HostFrame> frames = fuzz_device::cut_frames(data, size, 8);
+  fuzz_device::heap_steady([&] { run_frames(frames); }, kAnswerLimitMs);
 }
 
 }  // namespace
@@ -62,8 +68,8 @@ int main(int argc, char **argv) {
   }
   fuzz_device::Target target;
   target.link = false;  // the fixture brings the link up
-  // The stack's own allocations (sessions, timers, the window) come and
-  // go in its time; the host's answers are the oracle here.
+  // The stack keeps what some frames leave (the window, the start-up
+  // mode, a fabric table emptied by a reset): repeats judge the heap.
   target.check_heap = false;
   // The flash holds the provisioned image once the device runs.
   target.setup = [] { std::filesystem::remove_all(folder); };
