@@ -1,6 +1,7 @@
 // The crypto backend against published vectors: SHA-256, HMAC (RFC 4231),
 // HKDF (RFC 5869), AES-128-CCM (RFC 3610), ECDSA P-256 (RFC 6979 A.2.5),
-// ECDH P-256 (RFC 5903 8.1), the SPAKE2+ points (RFC 9383 Appendix C), the
+// ECDH P-256 (RFC 5903 8.1), SPAKE2+ (RFC 9383 Appendix C: its points, and a
+// whole exchange on the prover's and the verifier's side), the
 // same through TinyCrypt's surface; PBKDF2 and the certificate-signing
 // request against openssl; argument checks; a whole SPAKE2+ exchange.
 // The vectors are those of /work/shared/vectors/crypto-published.md.
@@ -529,6 +530,70 @@ INSTANTIATE_TEST_SUITE_P(Passcodes, CryptoSpake2pExchange,
                          ::testing::Values(ExchangeCase{"Same", 20202021, true},
                                            ExchangeCase{"Other", 20202022, false}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// RFC 9383 Appendix C through the whole exchange, on the prover's side
+// (the commissioner's, as the simulated controller runs it) and on the
+// verifier's (the device's PASE responder): each side draws the vector's
+// x or y and meets the vector's share of its peer. The shares, Z and V are
+// the published ones; the transcript is the RFC's TT, so its hash is
+// K_main, whose second half is Matter's Ke. The confirmation keys follow
+// Matter's earlier schedule (HKDF of the first half), so the published
+// confirmations do not apply; the two sides' confirmations must match
+// each other.
+class FixedScalarSpake2p : public Spake2p_P256_SHA256_HKDF_HMAC {
+ public:
+  explicit FixedScalarSpake2p(const Bytes &scalar) : scalar_(scalar) {}
+  CHIP_ERROR FEGenerate(void *fe) override { return FELoad(scalar_.data(), scalar_.size(), fe); }
+  std::string z() { return point_hex(*this, Z); }
+  std::string v() { return point_hex(*this, V); }
+
+ private:
+  Bytes scalar_;
+};
+
+TEST(CryptoSpake2p, BothSidesOfAnExchangeReachTheRfc9383Vectors) {
+  in_crypto([] {
+    Rfc9383 v;
+    const Bytes context = from_text("SPAKE2+-P256-SHA256-HKDF-SHA256-HMAC-SHA256 Test Vectors");
+    const Bytes prover_id = from_text("client"), verifier_id = from_text("server");
+    const std::string k_main = "4c59e1ccf2cfb961aa31bd9434478a1089b56cd11542f53d3576fb6c2a438a29";
+    const Bytes share_p = from_hex(v.shareP), share_v = from_hex(v.shareV), L = from_hex(v.L);
+
+    FixedScalarSpake2p prover(v.x), verifier(v.y);
+    ASSERT_EQ(prover.Init(context.data(), context.size()), CHIP_NO_ERROR);
+    ASSERT_EQ(verifier.Init(context.data(), context.size()), CHIP_NO_ERROR);
+    ASSERT_EQ(prover.BeginProver(prover_id.data(), prover_id.size(), verifier_id.data(), verifier_id.size(),
+                                 v.w0.data(), v.w0.size(), v.w1.data(), v.w1.size()),
+              CHIP_NO_ERROR);
+    ASSERT_EQ(verifier.BeginVerifier(verifier_id.data(), verifier_id.size(), prover_id.data(), prover_id.size(),
+                                     v.w0.data(), v.w0.size(), L.data(), L.size()),
+              CHIP_NO_ERROR);
+
+    uint8_t X[65], Y[65], cA[32], cB[32];
+    size_t x_len = sizeof X, y_len = sizeof Y, ca_len = sizeof cA, cb_len = sizeof cB;
+    ASSERT_EQ(prover.ComputeRoundOne(nullptr, 0, X, &x_len), CHIP_NO_ERROR);
+    EXPECT_EQ(to_hex(X, x_len), v.shareP);
+    ASSERT_EQ(verifier.ComputeRoundOne(share_p.data(), share_p.size(), Y, &y_len), CHIP_NO_ERROR);
+    EXPECT_EQ(to_hex(Y, y_len), v.shareV);
+
+    // Each side takes the published share of the other.
+    ASSERT_EQ(prover.ComputeRoundTwo(share_v.data(), share_v.size(), cA, &ca_len), CHIP_NO_ERROR);
+    ASSERT_EQ(verifier.ComputeRoundTwo(share_p.data(), share_p.size(), cB, &cb_len), CHIP_NO_ERROR);
+    EXPECT_EQ(prover.z(), v.Z);
+    EXPECT_EQ(prover.v(), v.V);
+    EXPECT_EQ(verifier.z(), v.Z);
+    EXPECT_EQ(verifier.v(), v.V);
+
+    ASSERT_EQ(prover.KeyConfirm(cB, cb_len), CHIP_NO_ERROR);
+    ASSERT_EQ(verifier.KeyConfirm(cA, ca_len), CHIP_NO_ERROR);
+    uint8_t ke_p[16], ke_v[16];
+    size_t lp = sizeof ke_p, lv = sizeof ke_v;
+    ASSERT_EQ(prover.GetKeys(ke_p, &lp), CHIP_NO_ERROR);
+    ASSERT_EQ(verifier.GetKeys(ke_v, &lv), CHIP_NO_ERROR);
+    EXPECT_EQ(to_hex(ke_p, lp), k_main.substr(32));
+    EXPECT_EQ(to_hex(ke_v, lv), k_main.substr(32));
+  });
+}
 
 // TinyCrypt's point arithmetic: 2G by addition and by multiplication; an
 // off-curve point; no random source for key generation.

@@ -5,6 +5,7 @@
 // attribute store on the same storage.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -325,7 +326,7 @@ TEST(DataModel, WritesFollowTypesNullsAndBounds) {
     for (const Case &c : cases) {
       SCOPED_TRACE(c.what);
       EXPECT_EQ(Write(Pase(), c.endpoint, c.cluster, c.attribute, c.value), c.expected);
-      if (c.after != -3) EXPECT_EQ(ReadNumber(c.endpoint, c.cluster, c.attribute), c.after);
+      if (c.after != -3) { EXPECT_EQ(ReadNumber(c.endpoint, c.cluster, c.attribute), c.after); }
     }
     // A label that fits reads back as written.
     EXPECT_EQ(Write(Pase(), kRoot, BasicInformation::Id, BasicInformation::Attributes::NodeLabel::Id,
@@ -503,6 +504,305 @@ TEST(DataModel, GroupsAddViewAndRemoveOnTheirFabric) {
     EXPECT_EQ(status_of(r), 0x00);
     r = Invoke(CaseSession(30), kLight, Groups::Id, 0x03, [](TLVWriter &w) { w.Put(ContextTag(0), uint16_t{5}); });
     EXPECT_EQ(status_of(r), static_cast<uint8_t>(Status::NotFound));
+  });
+  EXPECT_FALSE(outcome.halted) << outcome.reason;
+}
+
+// A key set as KeySetWrite carries it: `keys` epochs with 16-byte keys
+// (or `key_size`), start times 100, 200, 300 unless `times` says else;
+// `null_time` leaves that epoch's time null while its key is there.
+struct KeySetFields {
+  uint16_t id = 1;
+  uint8_t policy = 0;
+  int keys = 1;
+  size_t key_size = 16;
+  uint64_t times[3] = {100, 200, 300};
+  int null_time = -1;
+  int key_without_previous = -1;  // an epoch's key with the one before it null
+};
+
+void PutKeySet(TLVWriter &w, const KeySetFields &f, chip::TLV::Tag tag) {
+  TLVType set;
+  w.StartContainer(tag, TLVType::kTLVType_Structure, set);
+  w.Put(ContextTag(0), f.id);
+  w.Put(ContextTag(1), f.policy);
+  const uint8_t key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  for (int n = 0; n < 3; ++n) {
+    const bool present = n < f.keys || n == f.key_without_previous;
+    if (present) {
+      w.Put(ContextTag(static_cast<uint8_t>(2 + 2 * n)), chip::ByteSpan(key, f.key_size));
+    } else {
+      w.PutNull(ContextTag(static_cast<uint8_t>(2 + 2 * n)));
+    }
+    if (present && n != f.null_time) {
+      w.Put(ContextTag(static_cast<uint8_t>(3 + 2 * n)), f.times[n]);
+    } else {
+      w.PutNull(ContextTag(static_cast<uint8_t>(3 + 2 * n)));
+    }
+  }
+  w.EndContainer(set);
+}
+
+// The fields of a response structure's member `tag`, as a list of the
+// unsigned numbers (or -1 for null) it holds, for key sets and index lists.
+std::vector<long long> ResponseNumbers(const Bytes &fields, uint8_t tag) {
+  std::vector<long long> out;
+  TLVReader reader;
+  reader.Init(fields.data(), fields.size());
+  TLVType outer, inner;
+  if (reader.Next() != CHIP_NO_ERROR || reader.EnterContainer(outer) != CHIP_NO_ERROR) return out;
+  while (reader.Next() == CHIP_NO_ERROR) {
+    if (reader.GetTag() != ContextTag(tag)) continue;
+    reader.EnterContainer(inner);
+    while (reader.Next() == CHIP_NO_ERROR) {
+      uint64_t value = 0;
+      if (reader.GetType() == chip::TLV::kTLVType_Null) {
+        out.push_back(-1);
+      } else if (reader.Get(value) == CHIP_NO_ERROR) {
+        out.push_back(static_cast<long long>(value));
+      } else {
+        out.push_back(-2);  // a byte string: a key was answered
+      }
+    }
+    reader.ExitContainer(inner);
+  }
+  return out;
+}
+
+// Group Key Management through the dispatcher: KeySetWrite's rules as a
+// table, KeySetRead without the keys, ReadAllIndices, Remove (and the map
+// entries that used the set), per fabric; the statuses of the dispatch.
+TEST(DataModel, GroupKeySetsAreWrittenReadAndRemovedPerFabric) {
+  auto outcome = matter_test::run([] {
+    StartDataModel();
+    namespace GKM = GroupKeyManagement;
+    const SubjectDescriptor fabric1{1, AuthMode::kPase, 0}, fabric2{2, AuthMode::kPase, 0};
+    auto write = [](SubjectDescriptor s, const KeySetFields &f) {
+      return Invoke(s, kRoot, GKM::Id, GKM::Commands::KeySetWrite::Id,
+                    [&](TLVWriter &w) { PutKeySet(w, f, ContextTag(0)); }).status;
+    };
+    auto with = [](std::function<void(KeySetFields &)> change) {
+      KeySetFields f;
+      change(f);
+      return f;
+    };
+    struct Case {
+      const char *what;
+      KeySetFields fields;
+      Status status;
+    };
+    const Case cases[] = {
+        {"one epoch", with([](KeySetFields &) {}), Status::Success},
+        {"three epochs in order", with([](KeySetFields &f) { f.id = 2, f.keys = 3; }), Status::Success},
+        {"the IPK's id", with([](KeySetFields &f) { f.id = 0; }), Status::InvalidCommand},
+        {"no first key", with([](KeySetFields &f) { f.keys = 0; }), Status::InvalidCommand},
+        {"no first start time", with([](KeySetFields &f) { f.null_time = 0; }), Status::InvalidCommand},
+        {"first start time 0", with([](KeySetFields &f) { f.times[0] = 0; }), Status::InvalidCommand},
+        {"a 15-byte key", with([](KeySetFields &f) { f.key_size = 15; }), Status::ConstraintError},
+        {"a 17-byte key", with([](KeySetFields &f) { f.keys = 2, f.key_size = 17; }), Status::ConstraintError},
+        {"second key without its time", with([](KeySetFields &f) { f.keys = 2, f.null_time = 1; }),
+         Status::InvalidCommand},
+        {"second epoch not after the first", with([](KeySetFields &f) { f.keys = 2, f.times[1] = 100; }),
+         Status::InvalidCommand},
+        {"third epoch before the second", with([](KeySetFields &f) { f.keys = 3, f.times[2] = 150; }),
+         Status::InvalidCommand},
+        {"third key without the second", with([](KeySetFields &f) { f.key_without_previous = 2; }),
+         Status::InvalidCommand},
+        {"cache-and-sync policy", with([](KeySetFields &f) { f.policy = 1; }), Status::ConstraintError},
+        {"a third set", with([](KeySetFields &f) { f.id = 3; }), Status::Success},
+        {"a fourth set", with([](KeySetFields &f) { f.id = 4; }), Status::ResourceExhausted},
+        {"set 1 again replaces it", with([](KeySetFields &f) { f.keys = 2; }), Status::Success},
+    };
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.what);
+      EXPECT_EQ(write(fabric1, c.fields), c.status);
+    }
+    // Without a fabric there is nothing to write to.
+    EXPECT_EQ(write(Pase(), KeySetFields{}), Status::UnsupportedAccess);
+
+    // KeySetRead: id, policy, the keys null and the start times.
+    InvokeResult read = Invoke(fabric1, kRoot, GKM::Id, GKM::Commands::KeySetRead::Id,
+                               [](TLVWriter &w) { w.Put(ContextTag(0), uint16_t{1}); });
+    ASSERT_TRUE(read.has_response);
+    EXPECT_EQ(read.response, GKM::Commands::KeySetReadResponse::Id);
+    EXPECT_EQ(ResponseNumbers(read.fields, 0), (std::vector<long long>{1, 0, -1, 100, -1, 200, -1, -1}));
+    // Another fabric has none of them.
+    EXPECT_EQ(Invoke(fabric2, kRoot, GKM::Id, GKM::Commands::KeySetRead::Id,
+                     [](TLVWriter &w) { w.Put(ContextTag(0), uint16_t{1}); }).status,
+              Status::NotFound);
+    InvokeResult all = Invoke(fabric1, kRoot, GKM::Id, GKM::Commands::KeySetReadAllIndices::Id);
+    ASSERT_TRUE(all.has_response);
+    EXPECT_EQ(all.response, GKM::Commands::KeySetReadAllIndicesResponse::Id);
+    EXPECT_EQ(ResponseNumbers(all.fields, 0), (std::vector<long long>{1, 2, 3}));
+    EXPECT_EQ(ResponseNumbers(Invoke(fabric2, kRoot, GKM::Id, GKM::Commands::KeySetReadAllIndices::Id).fields, 0),
+              (std::vector<long long>{}));
+
+    // Groups 7 and 8 on set 2, group 9 on set 3; removing set 2 takes its
+    // map entries with it.
+    EXPECT_EQ(Write(fabric1, kRoot, GKM::Id, GKM::Attributes::GroupKeyMap::Id,
+                    [](TLVWriter &w) {
+                      TLVType list, entry;
+                      w.StartContainer(AnonymousTag(), TLVType::kTLVType_Array, list);
+                      for (auto [group, set] : {std::pair<uint16_t, uint16_t>{7, 2}, {8, 2}, {9, 3}}) {
+                        w.StartContainer(AnonymousTag(), TLVType::kTLVType_Structure, entry);
+                        w.Put(ContextTag(1), group);
+                        w.Put(ContextTag(2), set);
+                        w.EndContainer(entry);
+                      }
+                      w.EndContainer(list);
+                    }),
+              Status::Success);
+    EXPECT_EQ(ReadList(kRoot, GKM::Id, GKM::Attributes::GroupKeyMap::Id), (std::vector<uint64_t>{}));  // no fabric
+    auto map_of = [](SubjectDescriptor s) {
+      std::vector<uint64_t> groups;
+      const ReadResult r = Read(s, kRoot, GKM::Id, GKM::Attributes::GroupKeyMap::Id);
+      EXPECT_EQ(r.status, Status::Success);
+      TLVReader reader;
+      reader.Init(r.tlv.data(), r.tlv.size());
+      TLVType list, entry;
+      reader.Next();
+      reader.EnterContainer(list);
+      while (reader.Next() == CHIP_NO_ERROR) {
+        reader.EnterContainer(entry);
+        uint64_t group = 0, set = 0, fabric = 0;
+        while (reader.Next() == CHIP_NO_ERROR) {
+          if (reader.GetTag() == ContextTag(1)) reader.Get(group);
+          if (reader.GetTag() == ContextTag(2)) reader.Get(set);
+          if (reader.GetTag() == ContextTag(0xFE)) reader.Get(fabric);
+        }
+        reader.ExitContainer(entry);
+        groups.push_back(group * 10000 + set * 100 + fabric);
+      }
+      return groups;
+    };
+    EXPECT_EQ(map_of(fabric1), (std::vector<uint64_t>{70201, 80201, 90301}));
+    EXPECT_EQ(map_of(fabric2), (std::vector<uint64_t>{}));
+    EXPECT_EQ(Invoke(fabric1, kRoot, GKM::Id, GKM::Commands::KeySetRemove::Id,
+                     [](TLVWriter &w) { w.Put(ContextTag(0), uint16_t{2}); }).status,
+              Status::Success);
+    EXPECT_EQ(map_of(fabric1), (std::vector<uint64_t>{90301}));
+    struct RemoveCase {
+      uint16_t id;
+      Status status;
+    };
+    for (const RemoveCase &c : {RemoveCase{2, Status::NotFound}, RemoveCase{0, Status::InvalidCommand}}) {
+      EXPECT_EQ(Invoke(fabric1, kRoot, GKM::Id, GKM::Commands::KeySetRemove::Id,
+                       [&](TLVWriter &w) { w.Put(ContextTag(0), c.id); }).status,
+                c.status)
+          << c.id;
+    }
+    EXPECT_EQ(ResponseNumbers(Invoke(fabric1, kRoot, GKM::Id, GKM::Commands::KeySetReadAllIndices::Id).fields, 0),
+              (std::vector<long long>{1, 3}));
+
+    // The dispatcher's statuses: a response id is no command, a missing
+    // field is InvalidCommand, Operate is not enough.
+    EXPECT_EQ(Invoke(fabric1, kRoot, GKM::Id, GKM::Commands::KeySetReadResponse::Id, [](TLVWriter &) {}, true).status,
+              Status::UnsupportedCommand);
+    EXPECT_EQ(Invoke(fabric1, kRoot, GKM::Id, GKM::Commands::KeySetRead::Id).status, Status::InvalidCommand);
+    Grant(20, Privilege::kManage);
+    EXPECT_EQ(Invoke(CaseSession(20), kRoot, GKM::Id, GKM::Commands::KeySetReadAllIndices::Id).status,
+              Status::UnsupportedAccess);
+  });
+  EXPECT_FALSE(outcome.halted) << outcome.reason;
+  EXPECT_NE(outcome.log.find("Unknown command 0x0000_0002 for cluster 0x0000_003F"), std::string::npos) << outcome.log;
+  EXPECT_NE(outcome.log.find("Failed to dispatch command, TLVError=3e"), std::string::npos);
+}
+
+// GroupKeyMap writes: the whole list of the accessing fabric, checked
+// before anything changes; GroupTable lists the fabric's groups of the
+// Groups cluster with their endpoints; the limits read as advertised.
+TEST(DataModel, TheGroupKeyMapAndGroupTableBelongToTheirFabric) {
+  auto outcome = matter_test::run([] {
+    StartDataModel();
+    namespace GKM = GroupKeyManagement;
+    const SubjectDescriptor fabric1{1, AuthMode::kPase, 0}, fabric2{2, AuthMode::kPase, 0};
+    using Entries = std::vector<std::pair<uint16_t, uint16_t>>;
+    auto write_map = [](SubjectDescriptor s, const Entries &entries) {
+      return Write(s, kRoot, GKM::Id, GKM::Attributes::GroupKeyMap::Id, [&](TLVWriter &w) {
+        TLVType list, entry;
+        w.StartContainer(AnonymousTag(), TLVType::kTLVType_Array, list);
+        for (auto [group, set] : entries) {
+          w.StartContainer(AnonymousTag(), TLVType::kTLVType_Structure, entry);
+          w.Put(ContextTag(1), group);
+          w.Put(ContextTag(2), set);
+          w.Put(ContextTag(0xFE), uint8_t{9});  // ignored: the accessing fabric's is used
+          w.EndContainer(entry);
+        }
+        w.EndContainer(list);
+      });
+    };
+    auto groups_in_map = [](SubjectDescriptor s) {
+      return Read(s, kRoot, GKM::Id, GKM::Attributes::GroupKeyMap::Id).tlv.size();
+    };
+    ASSERT_EQ(write_map(fabric1, {{7, 1}, {8, 1}}), Status::Success);
+    const size_t two_entries = groups_in_map(fabric1);
+    struct Case {
+      const char *what;
+      Entries entries;
+      Status status;
+    };
+    for (const Case &c : {Case{"group 0", {{0, 1}}, Status::ConstraintError},
+                          Case{"the IPK's set", {{7, 0}}, Status::ConstraintError},
+                          Case{"a group twice", {{7, 1}, {7, 2}}, Status::ConstraintError},
+                          Case{"more than four groups", {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}},
+                               Status::ResourceExhausted}}) {
+      SCOPED_TRACE(c.what);
+      EXPECT_EQ(write_map(fabric1, c.entries), c.status);
+      EXPECT_EQ(groups_in_map(fabric1), two_entries);  // nothing changed
+    }
+    EXPECT_EQ(write_map(Pase(), {{7, 1}}), Status::UnsupportedAccess);
+    EXPECT_EQ(write_map(fabric2, {{9, 1}}), Status::Success);
+    EXPECT_EQ(groups_in_map(fabric1), two_entries);  // the other fabric's write left it
+    EXPECT_EQ(write_map(fabric1, {}), Status::Success);
+    EXPECT_LT(groups_in_map(fabric1), two_entries);
+    // A write of something that is not a list.
+    EXPECT_EQ(WriteNumber(fabric1, kRoot, GKM::Id, GKM::Attributes::GroupKeyMap::Id, 1), Status::InvalidDataType);
+    // Only the map is writable.
+    EXPECT_EQ(WriteNumber(fabric1, kRoot, GKM::Id, GKM::Attributes::MaxGroupsPerFabric::Id, 1), Status::UnsupportedWrite);
+
+    // Groups 5 (on the light, as fabric 1 and 2) appear per fabric.
+    for (SubjectDescriptor s : {fabric1, fabric2}) {
+      EXPECT_EQ(Invoke(s, kLight, Groups::Id, 0x00, [](TLVWriter &w) {
+                  w.Put(ContextTag(0), uint16_t{5});
+                  w.PutString(ContextTag(1), "");
+                }).status,
+                Status::Success);
+    }
+    const ReadResult table = Read(fabric1, kRoot, GKM::Id, GKM::Attributes::GroupTable::Id);
+    ASSERT_EQ(table.status, Status::Success);
+    TLVReader reader;
+    reader.Init(table.tlv.data(), table.tlv.size());
+    TLVType list, entry, endpoints;
+    ASSERT_EQ(reader.Next(), CHIP_NO_ERROR);
+    ASSERT_EQ(reader.EnterContainer(list), CHIP_NO_ERROR);
+    int entries = 0;
+    while (reader.Next() == CHIP_NO_ERROR) {
+      ++entries;
+      ASSERT_EQ(reader.EnterContainer(entry), CHIP_NO_ERROR);
+      while (reader.Next() == CHIP_NO_ERROR) {
+        uint64_t value = 0;
+        if (reader.GetTag() == ContextTag(1)) {
+          reader.Get(value);
+          EXPECT_EQ(value, 5u);
+        } else if (reader.GetTag() == ContextTag(2)) {
+          reader.EnterContainer(endpoints);
+          std::vector<uint64_t> on;
+          while (reader.Next() == CHIP_NO_ERROR && reader.Get(value) == CHIP_NO_ERROR) on.push_back(value);
+          reader.ExitContainer(endpoints);
+          EXPECT_EQ(on, (std::vector<uint64_t>{kLight}));
+        } else if (reader.GetTag() == ContextTag(0xFE)) {
+          reader.Get(value);
+          EXPECT_EQ(value, 1u);
+        }
+      }
+      reader.ExitContainer(entry);
+    }
+    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(ReadList(kRoot, GKM::Id, GKM::Attributes::GroupTable::Id), (std::vector<uint64_t>{}));  // no fabric
+    EXPECT_EQ(ReadNumber(kRoot, GKM::Id, GKM::Attributes::MaxGroupsPerFabric::Id), 4);
+    EXPECT_EQ(ReadNumber(kRoot, GKM::Id, GKM::Attributes::MaxGroupKeysPerFabric::Id), 3);
+    EXPECT_EQ(ReadNumber(kRoot, GKM::Id, chip::app::Clusters::Globals::Attributes::FeatureMap::Id), 0);
+    EXPECT_EQ(ReadNumber(kRoot, GKM::Id, chip::app::Clusters::Globals::Attributes::ClusterRevision::Id), 1);
   });
   EXPECT_FALSE(outcome.halted) << outcome.reason;
 }

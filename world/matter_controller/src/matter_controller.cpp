@@ -370,10 +370,11 @@ CHIP_ERROR Controller::attest() {
   return CHIP_NO_ERROR;
 }
 
-CHIP_ERROR Controller::request_csr() {
+CHIP_ERROR Controller::request_csr(bool for_update) {
   const Bytes nonce = random_bytes(32);
   OC::Commands::CSRRequest::Type request;
   request.CSRNonce = ByteSpan(nonce.data(), nonce.size());
+  if (for_update) request.isForUpdateNOC.SetValue(true);
   const InvokeResult result = invoke(0, OC::Id, OC::Commands::CSRRequest::Id, encode(request));
   OC::Commands::CSRResponse::Type response;
   if (!result.has_response || decode(result.response, response) != CHIP_NO_ERROR) {
@@ -400,12 +401,14 @@ CHIP_ERROR Controller::add_noc() {
   ReturnErrorOnFailure(root.Initialize(chip::Crypto::ECPKeyTarget::ECDSA));
   root_key_.assign(root.Pubkey().ConstBytes(), root.Pubkey().ConstBytes() + 65);
   OC::Commands::AddTrustedRootCertificate::Type add_root;
-  const Bytes rcac = tlv_certificate(root_key_, 0, options_.fabric_id);
+  rcac_ = tlv_certificate(root_key_, 0, options_.fabric_id);
+  const Bytes &rcac = rcac_;
   add_root.rootCACertificate = ByteSpan(rcac.data(), rcac.size());
   InvokeResult result = invoke(0, OC::Id, OC::Commands::AddTrustedRootCertificate::Id, encode(add_root));
   if (result.status != Status::Success) return fail(CHIP_ERROR_INCORRECT_STATE, "root refused");
 
-  const Bytes noc = tlv_certificate(operational_key_, options_.device_node_id, options_.fabric_id);
+  noc_ = tlv_certificate(operational_key_, options_.device_node_id, options_.fabric_id);
+  const Bytes &noc = noc_;
   const Bytes ipk = random_bytes(16);
   OC::Commands::AddNOC::Type add_noc;
   add_noc.NOCValue = ByteSpan(noc.data(), noc.size());
@@ -434,6 +437,44 @@ CHIP_ERROR Controller::complete() {
   }
   case_session_ = session;
   pase_session_ = 0;
+  return take_case_challenge();
+}
+
+CHIP_ERROR Controller::take_case_challenge() {
+  ByteSpan challenge;
+  bool known = false;
+  run_on_loop([&] {
+    known = Server::GetInstance().GetAttestationChallenge(case_session_, challenge);
+    if (known) challenge_.assign(challenge.data(), challenge.data() + challenge.size());
+  }, &loop_time_);
+  return known ? CHIP_NO_ERROR : fail(CHIP_ERROR_INCORRECT_STATE, "no challenge for the CASE session");
+}
+
+Bytes Controller::node_certificate(chip::NodeId node, uint64_t fabric, const Bytes &key) const {
+  return tlv_certificate(key.empty() ? operational_key_ : key, node, fabric);
+}
+
+CHIP_ERROR Controller::update_noc(chip::NodeId node) {
+  if (case_session_ == 0) return fail(CHIP_ERROR_INCORRECT_STATE, "not commissioned");
+  ReturnErrorOnFailure(arm(options_.fail_safe_seconds));
+  ReturnErrorOnFailure(request_csr(true));
+  const Bytes noc = node_certificate(node, options_.fabric_id);
+  OC::Commands::UpdateNOC::Type update;
+  update.NOCValue = ByteSpan(noc.data(), noc.size());
+  InvokeResult result = invoke(0, OC::Id, OC::Commands::UpdateNOC::Id, encode(update));
+  OC::Commands::NOCResponse::Type response;
+  if (!result.has_response || decode(result.response, response) != CHIP_NO_ERROR ||
+      response.statusCode != OC::NodeOperationalCertStatusEnum::kOk) {
+    return fail(CHIP_ERROR_INCORRECT_STATE, "UpdateNOC refused");
+  }
+  result = invoke(0, GC::Id, GC::Commands::CommissioningComplete::Id, empty_fields());
+  GC::Commands::CommissioningCompleteResponse::Type complete_response;
+  if (!result.has_response || decode(result.response, complete_response) != CHIP_NO_ERROR ||
+      complete_response.errorCode != GC::CommissioningErrorEnum::kOk) {
+    return fail(CHIP_ERROR_INCORRECT_STATE, "CommissioningComplete refused");
+  }
+  noc_ = noc;
+  options_.device_node_id = node;
   return CHIP_NO_ERROR;
 }
 
@@ -454,7 +495,8 @@ CHIP_ERROR Controller::reconnect() {
     }
     case_session_ = Server::GetInstance().EstablishCaseSession(fabric_index_, options_.node_id);
   }, &loop_time_);
-  return case_session_ != 0 ? CHIP_NO_ERROR : fail(CHIP_ERROR_INCORRECT_STATE, "no fabric to reconnect to");
+  if (case_session_ == 0) return fail(CHIP_ERROR_INCORRECT_STATE, "no fabric to reconnect to");
+  return take_case_challenge();
 }
 
 int Controller::remove_fabric(chip::FabricIndex fabric) {

@@ -1,6 +1,8 @@
 // The attribute store over the generated tables.
 #include "matter/app/attribute_storage.h"
 
+#include "matter/app/clusters/group_key_management_server.h"
+
 #include <string.h>
 
 #include "matter/app/generated.h"
@@ -242,6 +244,7 @@ void InitDataModel(PersistentStorageDelegate *storage) {
   }
   sStorage = storage;
   Clusters::RegisterDescriptorAttributeAccess();
+  Clusters::GroupKeyManagementServer::RegisterAttributeAccess();
   for (size_t e = 0; e < sModel->endpoints.count; ++e) {
     const GeneratedEndpoint &ep = sModel->endpoints.entries[e];
     for (uint8_t c = 0; c < ep.type->clusterCount; ++c) {

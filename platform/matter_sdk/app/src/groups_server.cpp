@@ -78,6 +78,16 @@ void RemoveFabric(FabricIndex fabric) {
   }
 }
 
+bool GroupAt(size_t n, GroupView &view) {
+  for (const GroupEntry &e : sGroups) {
+    if (!e.used) continue;
+    if (n-- > 0) continue;
+    view = GroupView{e.fabric, e.endpoint, e.group, CharSpan(e.name, e.nameLength)};
+    return true;
+  }
+  return false;
+}
+
 size_t GroupCount(FabricIndex fabric, EndpointId endpoint) {
   size_t count = 0;
   for (const GroupEntry &e : sGroups) count += e.used && e.fabric == fabric && e.endpoint == endpoint;

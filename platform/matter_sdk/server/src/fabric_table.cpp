@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "matter/core/logging.h"
+#include "matter/core/memory.h"
 #include "matter/tlv/tlv.h"
 
 namespace chip {
@@ -13,7 +14,11 @@ namespace {
 constexpr char kIndexListKey[] = "g/fidx";
 constexpr size_t kKeySize = 16;
 
-void FabricKey(char (&key)[kKeySize], FabricIndex index) { snprintf(key, sizeof key, "f/%x/m", index); }
+void FabricKey(char (&key)[kKeySize], FabricIndex index, char kind = 'm') {
+  snprintf(key, sizeof key, "f/%x/%c", index, kind);
+}
+// The storage key letter of each certificate kind: root, node, intermediate.
+constexpr char kCertKeyLetter[3] = {'r', 'n', 'i'};
 
 // The stored record: node id, fabric id (little-endian u64), vendor id
 // (u16), the root's public key, the label's length and its bytes.
@@ -147,10 +152,24 @@ CHIP_ERROR FabricTable::AllocatePendingOperationalKey(MutableByteSpan &csr) {
   return err;
 }
 
+CHIP_ERROR FabricTable::KeepPendingCert(CertKind kind, const ByteSpan &cert) {
+  VerifyOrReturnError(cert.size() <= kMaxCertLength, CHIP_ERROR_INVALID_ARGUMENT);
+  if (mPendingCerts == nullptr) {
+    mPendingCerts = static_cast<PendingCerts *>(Platform::MemoryAlloc(sizeof(PendingCerts)));
+    VerifyOrReturnError(mPendingCerts != nullptr, CHIP_ERROR_NO_MEMORY);
+    memset(mPendingCerts->length, 0, sizeof mPendingCerts->length);
+  }
+  if (!cert.empty()) memcpy(mPendingCerts->data[kind], cert.data(), cert.size());
+  mPendingCerts->length[kind] = static_cast<uint16_t>(cert.size());
+  return CHIP_NO_ERROR;
+}
+
 CHIP_ERROR FabricTable::AddNewPendingTrustedRootCert(const ByteSpan &rcac) {
-  VerifyOrReturnError(!mPendingRootValid && !HasPendingFabric(), CHIP_ERROR_INCORRECT_STATE);
+  VerifyOrReturnError(!mPendingRootValid && !HasPendingFabric() && !HasPendingUpdate(), CHIP_ERROR_INCORRECT_STATE);
+  VerifyOrReturnError(rcac.size() <= kMaxCertLength, CHIP_ERROR_INVALID_ARGUMENT);
   OperationalCertFields fields;
   ReturnErrorOnFailure(ExtractOperationalCertFields(rcac, fields));
+  ReturnErrorOnFailure(KeepPendingCert(kRoot, rcac));
   memcpy(mPending.rootPublicKey, fields.publicKey, sizeof mPending.rootPublicKey);
   mPendingRootValid = true;
   return CHIP_NO_ERROR;
@@ -165,22 +184,55 @@ FabricIndex FabricTable::NextFreeIndex() const {
   return kUndefinedFabricIndex;
 }
 
-CHIP_ERROR FabricTable::AddNewPendingFabric(const ByteSpan &noc, VendorId vendorId, FabricIndex *outIndex) {
-  VerifyOrReturnError(mPendingRootValid && mPendingKeyValid && !HasPendingFabric(), CHIP_ERROR_INCORRECT_STATE);
-  VerifyOrReturnError(mCount < kMaxFabrics, CHIP_ERROR_NO_MEMORY);
-  OperationalCertFields fields;
+CHIP_ERROR FabricTable::CheckNodeCert(const ByteSpan &noc, const ByteSpan &icac, OperationalCertFields &fields) const {
+  VerifyOrReturnError(noc.size() <= kMaxCertLength && icac.size() <= kMaxCertLength, CHIP_ERROR_INVALID_ARGUMENT);
   ReturnErrorOnFailure(ExtractOperationalCertFields(noc, fields));
+  if (!icac.empty()) {
+    OperationalCertFields intermediate;
+    ReturnErrorOnFailure(ExtractOperationalCertFields(icac, intermediate));
+  }
   VerifyOrReturnError(memcmp(fields.publicKey, mPendingKey.Pubkey().ConstBytes(), sizeof fields.publicKey) == 0,
                       CHIP_ERROR_INVALID_SIGNATURE);
   VerifyOrReturnError(fields.hasNodeId && IsOperationalNodeId(fields.nodeId) && fields.hasFabricId &&
                           fields.fabricId != 0,
                       CHIP_ERROR_INVALID_INTEGER_VALUE);
+  return CHIP_NO_ERROR;
+}
+
+CHIP_ERROR FabricTable::AddNewPendingFabric(const ByteSpan &noc, const ByteSpan &icac, VendorId vendorId,
+                                            FabricIndex *outIndex) {
+  VerifyOrReturnError(mPendingRootValid && mPendingKeyValid && !HasPendingFabric() && !HasPendingUpdate(),
+                      CHIP_ERROR_INCORRECT_STATE);
+  VerifyOrReturnError(mCount < kMaxFabrics, CHIP_ERROR_NO_MEMORY);
+  OperationalCertFields fields;
+  ReturnErrorOnFailure(CheckNodeCert(noc, icac, fields));
+  ReturnErrorOnFailure(KeepPendingCert(kNoc, noc));
+  ReturnErrorOnFailure(KeepPendingCert(kIcac, icac));
   mPending.fabricIndex = NextFreeIndex();
   mPending.nodeId = fields.nodeId;
   mPending.fabricId = fields.fabricId;
   mPending.vendorId = vendorId;
   mPending.label[0] = 0;
   if (outIndex != nullptr) *outIndex = mPending.fabricIndex;
+  return CHIP_NO_ERROR;
+}
+
+CHIP_ERROR FabricTable::UpdatePendingFabric(FabricIndex index, const ByteSpan &noc, const ByteSpan &icac) {
+  VerifyOrReturnError(mPendingKeyValid && !mPendingRootValid && !HasPendingFabric() && !HasPendingUpdate(),
+                      CHIP_ERROR_INCORRECT_STATE);
+  const FabricInfo *current = nullptr;
+  for (uint8_t n = 0; n < mCount; ++n) {
+    if (mFabrics[n].fabricIndex == index) current = &mFabrics[n];
+  }
+  VerifyOrReturnError(current != nullptr && index != kUndefinedFabricIndex, CHIP_ERROR_NOT_FOUND);
+  OperationalCertFields fields;
+  ReturnErrorOnFailure(CheckNodeCert(noc, icac, fields));
+  // The certificate must stay on its fabric (and so under its root).
+  VerifyOrReturnError(fields.fabricId == current->fabricId, CHIP_ERROR_INVALID_ARGUMENT);
+  ReturnErrorOnFailure(KeepPendingCert(kNoc, noc));
+  ReturnErrorOnFailure(KeepPendingCert(kIcac, icac));
+  mPendingUpdate = *current;
+  mPendingUpdate.nodeId = fields.nodeId;
   return CHIP_NO_ERROR;
 }
 
@@ -208,8 +260,40 @@ CHIP_ERROR FabricTable::StoreIndexList() {
   return mStorage->SyncSetKeyValue(kIndexListKey, indexes, mCount);
 }
 
+CHIP_ERROR FabricTable::StorePendingCerts(FabricIndex index, bool withRoot) {
+  VerifyOrReturnError(mPendingCerts != nullptr, CHIP_ERROR_INCORRECT_STATE);
+  for (CertKind kind : {kRoot, kNoc, kIcac}) {
+    if (kind == kRoot && !withRoot) continue;
+    char key[kKeySize];
+    FabricKey(key, index, kCertKeyLetter[kind]);
+    const uint16_t length = mPendingCerts->length[kind];
+    if (length == 0) {
+      const CHIP_ERROR err = mStorage->SyncDeleteKeyValue(key);
+      VerifyOrReturnError(err == CHIP_NO_ERROR || err == CHIP_ERROR_PERSISTED_STORAGE_VALUE_NOT_FOUND, err);
+    } else {
+      ReturnErrorOnFailure(mStorage->SyncSetKeyValue(key, mPendingCerts->data[kind], length));
+    }
+  }
+  return CHIP_NO_ERROR;
+}
+
 CHIP_ERROR FabricTable::CommitPendingFabricData() {
-  VerifyOrReturnError(mStorage != nullptr && HasPendingFabric() && mCount < kMaxFabrics, CHIP_ERROR_INCORRECT_STATE);
+  VerifyOrReturnError(mStorage != nullptr && (HasPendingFabric() || HasPendingUpdate()), CHIP_ERROR_INCORRECT_STATE);
+  if (HasPendingUpdate()) {
+    FabricInfo *current = const_cast<FabricInfo *>(FindFabricWithIndex(mPendingUpdate.fabricIndex));
+    VerifyOrReturnError(current != nullptr, CHIP_ERROR_INCORRECT_STATE);
+    FabricInfo updated = *current;
+    updated.nodeId = mPendingUpdate.nodeId;
+    ReturnErrorOnFailure(StorePendingCerts(updated.fabricIndex, false));
+    ReturnErrorOnFailure(Store(updated));
+    *current = updated;
+    const FabricIndex index = updated.fabricIndex;
+    RevertPendingFabricData();
+    for (Delegate *d = mDelegates; d != nullptr; d = d->next) d->OnFabricUpdated(*this, index);
+    return CHIP_NO_ERROR;
+  }
+  VerifyOrReturnError(mCount < kMaxFabrics, CHIP_ERROR_INCORRECT_STATE);
+  ReturnErrorOnFailure(StorePendingCerts(mPending.fabricIndex, true));
   ReturnErrorOnFailure(Store(mPending));
   mFabrics[mCount++] = mPending;
   const CHIP_ERROR err = StoreIndexList();
@@ -226,9 +310,61 @@ CHIP_ERROR FabricTable::CommitPendingFabricData() {
 
 void FabricTable::RevertPendingFabricData() {
   mPending = FabricInfo();
+  mPendingUpdate = FabricInfo();
   mPendingRootValid = false;
   if (mPendingKeyValid) mPendingKey.Clear();
   mPendingKeyValid = false;
+  Platform::MemoryFree(mPendingCerts);
+  mPendingCerts = nullptr;
+}
+
+CHIP_ERROR FabricTable::FetchCert(FabricIndex index, CertKind kind, MutableByteSpan &out) const {
+  VerifyOrReturnError(index != kUndefinedFabricIndex, CHIP_ERROR_NOT_FOUND);
+  // What is pending wins: the new fabric's certificates, or the update's
+  // node and intermediate ones.
+  const bool pendingNew = HasPendingFabric() && mPending.fabricIndex == index;
+  const bool pendingUpdate = HasPendingUpdate() && mPendingUpdate.fabricIndex == index && kind != kRoot;
+  if ((pendingNew || pendingUpdate) && mPendingCerts != nullptr) {
+    const uint16_t length = mPendingCerts->length[kind];
+    VerifyOrReturnError(length <= out.size(), CHIP_ERROR_BUFFER_TOO_SMALL);
+    if (length > 0) memcpy(out.data(), mPendingCerts->data[kind], length);
+    out.reduce_size(length);
+    return CHIP_NO_ERROR;
+  }
+  bool committed = false;
+  for (uint8_t n = 0; n < mCount; ++n) committed = committed || mFabrics[n].fabricIndex == index;
+  VerifyOrReturnError(committed && mStorage != nullptr, CHIP_ERROR_NOT_FOUND);
+  char key[kKeySize];
+  FabricKey(key, index, kCertKeyLetter[kind]);
+  uint16_t size = static_cast<uint16_t>(out.size() > 0xFFFF ? 0xFFFF : out.size());
+  const CHIP_ERROR err = mStorage->SyncGetKeyValue(key, out.data(), size);
+  if (err == CHIP_ERROR_PERSISTED_STORAGE_VALUE_NOT_FOUND && kind == kIcac) {
+    out.reduce_size(0);
+    return CHIP_NO_ERROR;
+  }
+  VerifyOrReturnError(err != CHIP_ERROR_PERSISTED_STORAGE_VALUE_NOT_FOUND, CHIP_ERROR_NOT_FOUND);
+  ReturnErrorOnFailure(err);
+  out.reduce_size(size);
+  return CHIP_NO_ERROR;
+}
+
+CHIP_ERROR FabricTable::FetchPendingTrustedRootCert(MutableByteSpan &out) const {
+  VerifyOrReturnError(mPendingRootValid && mPendingCerts != nullptr, CHIP_ERROR_NOT_FOUND);
+  const uint16_t length = mPendingCerts->length[kRoot];
+  VerifyOrReturnError(length <= out.size(), CHIP_ERROR_BUFFER_TOO_SMALL);
+  memcpy(out.data(), mPendingCerts->data[kRoot], length);
+  out.reduce_size(length);
+  return CHIP_NO_ERROR;
+}
+
+CHIP_ERROR FabricTable::FetchRootCert(FabricIndex index, MutableByteSpan &out) const {
+  return FetchCert(index, kRoot, out);
+}
+CHIP_ERROR FabricTable::FetchNOCCert(FabricIndex index, MutableByteSpan &out) const {
+  return FetchCert(index, kNoc, out);
+}
+CHIP_ERROR FabricTable::FetchICACert(FabricIndex index, MutableByteSpan &out) const {
+  return FetchCert(index, kIcac, out);
 }
 
 CHIP_ERROR FabricTable::SetFabricLabel(FabricIndex index, const CharSpan &label) {
@@ -247,12 +383,15 @@ CHIP_ERROR FabricTable::Delete(FabricIndex index) {
   uint8_t at = 0;
   while (at < mCount && mFabrics[at].fabricIndex != index) ++at;
   VerifyOrReturnError(index != kUndefinedFabricIndex && at < mCount, CHIP_ERROR_NOT_FOUND);
+  if (HasPendingUpdate() && mPendingUpdate.fabricIndex == index) RevertPendingFabricData();
   for (Delegate *d = mDelegates; d != nullptr; d = d->next) d->FabricWillBeRemoved(*this, index);
   for (uint8_t n = at; n + 1 < mCount; ++n) mFabrics[n] = mFabrics[n + 1];
   mFabrics[--mCount] = FabricInfo();
-  char key[kKeySize];
-  FabricKey(key, index);
-  (void)mStorage->SyncDeleteKeyValue(key);
+  for (char kind : {'m', 'r', 'n', 'i'}) {
+    char key[kKeySize];
+    FabricKey(key, index, kind);
+    (void)mStorage->SyncDeleteKeyValue(key);
+  }
   const CHIP_ERROR err = StoreIndexList();
   for (Delegate *d = mDelegates; d != nullptr; d = d->next) d->OnFabricRemoved(*this, index);
   return err;

@@ -6,6 +6,7 @@
 #include "matter/device_layer/platform_manager.h"
 #include "matter/device_layer/system_layer.h"
 #include "matter/server/fabric_table.h"
+#include "matter/server/server.h"
 
 namespace chip {
 
@@ -35,6 +36,7 @@ void FailSafeContext::ForceFailSafeTimerExpiry() {
 void FailSafeContext::Reset() {
   mArmed = false;
   mAddNocInvoked = false;
+  mUpdateNocInvoked = false;
   mAddRootInvoked = false;
   mCsrForUpdate = false;
   mFabricIndex = kUndefinedFabricIndex;
@@ -48,9 +50,12 @@ void FailSafeContext::OnExpiry(System::Layer *, void *context) {
   event.Type = DeviceLayer::DeviceEventType::kFailSafeTimerExpired;
   event.FailSafeTimerExpired.fabricIndex = self->mFabricIndex;
   event.FailSafeTimerExpired.addNocCommandHasBeenInvoked = self->mAddNocInvoked;
-  event.FailSafeTimerExpired.updateNocCommandHasBeenInvoked = false;
+  event.FailSafeTimerExpired.updateNocCommandHasBeenInvoked = self->mUpdateNocInvoked;
   if (self->mFabrics != nullptr) self->mFabrics->RevertPendingFabricData();
-  if (self->mAddNocInvoked) Access::GetAccessControl().DeleteEntries(self->mFabricIndex);
+  if (self->mAddNocInvoked) {
+    Access::GetAccessControl().DeleteEntries(self->mFabricIndex);
+    ForgetFabricData(self->mFabricIndex);
+  }
   self->Reset();
   // A full queue drops the event rather than stopping the device: the
   // revert above is what matters.

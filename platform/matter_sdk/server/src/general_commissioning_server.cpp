@@ -71,11 +71,20 @@ void HandleCommissioningComplete(CommandHandler &handler, const ConcreteCommandP
   Server &server = Server::GetInstance();
   FailSafeContext &failSafe = server.GetFailSafeContext();
   FabricTable &fabrics = server.GetFabricTable();
-  if (!failSafe.IsFailSafeArmed() || !failSafe.AddNocCommandHasBeenInvoked() || !fabrics.HasPendingFabric()) {
+  // An update of a committed fabric's certificate, or a new fabric.
+  const bool update = failSafe.UpdateNocCommandHasBeenInvoked() && fabrics.HasPendingUpdate();
+  if (!failSafe.IsFailSafeArmed() ||
+      (!update && (!failSafe.AddNocCommandHasBeenInvoked() || !fabrics.HasPendingFabric()))) {
     return Respond<CommissioningCompleteResponse::Id>(handler, path, CommissioningErrorEnum::kNoFailSafe);
   }
   if (server.CurrentSessionIsPase() || handler.GetAccessingFabricIndex() != failSafe.GetFabricIndex()) {
     return Respond<CommissioningCompleteResponse::Id>(handler, path, CommissioningErrorEnum::kInvalidAuthentication);
+  }
+  if (update) {
+    if (fabrics.CommitPendingFabricData() != CHIP_NO_ERROR) return handler.AddStatus(path, Status::Failure);
+    failSafe.DisarmFailSafe();
+    (void)GeneralCommissioning::Attributes::Breadcrumb::Set(kRootEndpointId, 0);
+    return Respond<CommissioningCompleteResponse::Id>(handler, path, CommissioningErrorEnum::kOk);
   }
   const FabricInfo *pending = fabrics.FindFabricWithIndex(fabrics.PendingFabricIndex());
   const NodeId node = pending->nodeId;

@@ -1,11 +1,14 @@
 // The Operational Credentials cluster's commands (through the generated
-// dispatcher) and its fabric-count attributes:
+// dispatcher):
 //   AttestationRequest / CSRRequest: elements signed with the device
-//     attestation key over elements || the PASE session's attestation
+//     attestation key over elements || the session's attestation
 //     challenge; CertificateChainRequest: the DAC or the PAI;
 //   AddTrustedRootCertificate, AddNOC: the pending fabric under the
 //     fail-safe, with an Administer entry for the case-admin subject;
+//   CSRRequest for an update, then UpdateNOC: a new node certificate for
+//     the accessing fabric under the fail-safe that fabric armed;
 //   UpdateFabricLabel, RemoveFabric on committed fabrics.
+// Its attributes are in operational_credentials_attributes.cpp.
 #include <string.h>
 
 #include "matter/app/cluster_callbacks.h"
@@ -34,12 +37,11 @@ constexpr size_t kMaxCsrLength = 256;
 // Elements of at most 900 bytes, followed by the challenge for signing.
 constexpr size_t kMaxElementsLength = 900;
 
-// Signs `elements` followed by the PASE challenge (in `buffer` after
+// Signs `elements` followed by the session's challenge (in `buffer` after
 // `length` bytes of elements) with the device attestation key.
 CHIP_ERROR SignElements(uint8_t *buffer, size_t length, size_t capacity, uint8_t (&signature)[64]) {
   ByteSpan challenge;
-  VerifyOrReturnError(Server::GetInstance().GetCommissioningWindowManager().GetPaseAttestationChallenge(challenge),
-                      CHIP_ERROR_INCORRECT_STATE);
+  VerifyOrReturnError(Server::GetInstance().GetCurrentAttestationChallenge(challenge), CHIP_ERROR_INCORRECT_STATE);
   VerifyOrReturnError(length + challenge.size() <= capacity, CHIP_ERROR_BUFFER_TOO_SMALL);
   memcpy(buffer + length, challenge.data(), challenge.size());
   chip::Credentials::DeviceAttestationCredentialsProvider *provider =
@@ -70,6 +72,28 @@ void NocAnswer(CommandHandler *handler, const ConcreteCommandPath &path, NocStat
   response.statusCode = status;
   if (index != chip::kUndefinedFabricIndex) response.fabricIndex.SetValue(index);
   handler->AddResponse(path, response);
+}
+
+// Whether `index` is a committed fabric (not the one being added).
+bool IsCommittedFabric(FabricIndex index) {
+  const chip::FabricTable &fabrics = Server::GetInstance().GetFabricTable();
+  for (size_t n = 0; fabrics.FabricAt(n) != nullptr; ++n) {
+    if (fabrics.FabricAt(n)->fabricIndex == index) return true;
+  }
+  return false;
+}
+
+// The NOCResponse status of a refused node certificate.
+NocStatus NocStatusFor(CHIP_ERROR err) {
+  if (err == CHIP_ERROR_INVALID_SIGNATURE) return NocStatus::kInvalidPublicKey;
+  if (err == CHIP_ERROR_INVALID_INTEGER_VALUE) return NocStatus::kInvalidNodeOpId;
+  if (err == CHIP_ERROR_NOT_FOUND) return NocStatus::kInvalidFabricIndex;
+  return NocStatus::kInvalidNOC;
+}
+
+bool CertificatesTooLong(const ByteSpan &noc, const chip::Optional<ByteSpan> &icac) {
+  return noc.size() > chip::FabricTable::kMaxCertLength ||
+         (icac.HasValue() && icac.Value().size() > chip::FabricTable::kMaxCertLength);
 }
 
 // Answers the request with `status` unless the fail-safe is armed.
@@ -146,13 +170,20 @@ bool emberAfOperationalCredentialsClusterCertificateChainRequestCallback(
 
 bool emberAfOperationalCredentialsClusterCSRRequestCallback(CommandHandler *handler, const ConcreteCommandPath &path,
                                                             const Commands::CSRRequest::DecodableType &data) {
-  if (FailSafeMissing(handler, path)) return true;
   chip::FailSafeContext &failSafe = Server::GetInstance().GetFailSafeContext();
-  if (data.CSRNonce.size() != kNonceLength) {
+  const FabricIndex accessing = handler->GetAccessingFabricIndex();
+  // The fail-safe must be the accessing fabric's (over PASE: armed before
+  // any fabric is pending).
+  if (!failSafe.IsFailSafeArmed(accessing)) {
+    handler->AddStatus(path, Status::FailsafeRequired);
+    return true;
+  }
+  const bool forUpdate = data.isForUpdateNOC.HasValue() && data.isForUpdateNOC.Value();
+  if (data.CSRNonce.size() != kNonceLength || (forUpdate && !IsCommittedFabric(accessing))) {
     handler->AddStatus(path, Status::InvalidCommand);
     return true;
   }
-  if (failSafe.AddNocCommandHasBeenInvoked() || (data.isForUpdateNOC.HasValue() && data.isForUpdateNOC.Value())) {
+  if (failSafe.NocCommandHasBeenInvoked()) {
     handler->AddStatus(path, Status::ConstraintError);
     return true;
   }
@@ -169,7 +200,7 @@ bool emberAfOperationalCredentialsClusterCSRRequestCallback(CommandHandler *hand
   if (err == CHIP_NO_ERROR) err = EncodeElements(elements, kMaxElementsLength, csr, data.CSRNonce, length);
   if (err == CHIP_NO_ERROR) err = SignElements(elements, length, kMaxElementsLength + 16, signature);
   if (err == CHIP_NO_ERROR) {
-    failSafe.SetCsrRequestForUpdateNoc(false);
+    failSafe.SetCsrRequestForUpdateNoc(forUpdate);
     Commands::CSRResponse::Type response;
     response.NOCSRElements = ByteSpan(elements, length);
     response.attestationSignature = ByteSpan(signature);
@@ -206,15 +237,18 @@ bool emberAfOperationalCredentialsClusterAddNOCCallback(CommandHandler *handler,
   Server &server = Server::GetInstance();
   chip::FailSafeContext &failSafe = server.GetFailSafeContext();
   chip::FabricTable &fabrics = server.GetFabricTable();
-  if (failSafe.AddNocCommandHasBeenInvoked() || !failSafe.AddTrustedRootCertHasBeenInvoked()) {
+  if (failSafe.NocCommandHasBeenInvoked() || !failSafe.AddTrustedRootCertHasBeenInvoked()) {
     handler->AddStatus(path, Status::ConstraintError);
     return true;
   }
-  if (data.IPKValue.size() != 16) {
+  if (data.IPKValue.size() != 16 || CertificatesTooLong(data.NOCValue, data.ICACValue)) {
     handler->AddStatus(path, Status::InvalidCommand);
     return true;
   }
-  if (!fabrics.HasPendingOperationalKey()) return NocAnswer(handler, path, NocStatus::kMissingCsr), true;
+  // A key pair requested for an update does not start a new fabric.
+  if (!fabrics.HasPendingOperationalKey() || failSafe.IsCsrRequestForUpdateNoc()) {
+    return NocAnswer(handler, path, NocStatus::kMissingCsr), true;
+  }
   if (!chip::IsOperationalNodeId(data.caseAdminSubject)) {
     return NocAnswer(handler, path, NocStatus::kInvalidAdminSubject), true;
   }
@@ -222,10 +256,13 @@ bool emberAfOperationalCredentialsClusterAddNOCCallback(CommandHandler *handler,
     return NocAnswer(handler, path, NocStatus::kTableFull), true;
   }
   FabricIndex index = chip::kUndefinedFabricIndex;
-  const CHIP_ERROR err = fabrics.AddNewPendingFabric(data.NOCValue, data.adminVendorId, &index);
-  if (err == CHIP_ERROR_INVALID_SIGNATURE) return NocAnswer(handler, path, NocStatus::kInvalidPublicKey), true;
-  if (err == CHIP_ERROR_INVALID_INTEGER_VALUE) return NocAnswer(handler, path, NocStatus::kInvalidNodeOpId), true;
-  if (err != CHIP_NO_ERROR) return NocAnswer(handler, path, NocStatus::kInvalidNOC), true;
+  const CHIP_ERROR err =
+      fabrics.AddNewPendingFabric(data.NOCValue, data.ICACValue.ValueOr(ByteSpan()), data.adminVendorId, &index);
+  if (err == CHIP_ERROR_NO_MEMORY) {
+    handler->AddStatus(path, Status::ResourceExhausted);
+    return true;
+  }
+  if (err != CHIP_NO_ERROR) return NocAnswer(handler, path, NocStatusFor(err)), true;
 
   chip::Access::AccessControl::Entry entry;
   entry.fabricIndex = index;
@@ -242,11 +279,40 @@ bool emberAfOperationalCredentialsClusterAddNOCCallback(CommandHandler *handler,
   return true;
 }
 
-bool emberAfOperationalCredentialsClusterUpdateNOCCallback(CommandHandler *, const ConcreteCommandPath &,
-                                                           const Commands::UpdateNOC::DecodableType &) {
-  // Replacing a fabric's certificate needs its CASE keys, which this node
-  // does not keep: the command is not handled.
-  return false;
+bool emberAfOperationalCredentialsClusterUpdateNOCCallback(CommandHandler *handler, const ConcreteCommandPath &path,
+                                                           const Commands::UpdateNOC::DecodableType &data) {
+  Server &server = Server::GetInstance();
+  chip::FailSafeContext &failSafe = server.GetFailSafeContext();
+  chip::FabricTable &fabrics = server.GetFabricTable();
+  const FabricIndex accessing = handler->GetAccessingFabricIndex();
+  if (CertificatesTooLong(data.NOCValue, data.ICACValue)) {
+    handler->AddStatus(path, Status::InvalidCommand);
+    return true;
+  }
+  if (!failSafe.IsFailSafeArmed(accessing)) {
+    handler->AddStatus(path, Status::FailsafeRequired);
+    return true;
+  }
+  if (failSafe.NocCommandHasBeenInvoked() || failSafe.AddTrustedRootCertHasBeenInvoked()) {
+    handler->AddStatus(path, Status::ConstraintError);
+    return true;
+  }
+  if (!fabrics.HasPendingOperationalKey() || !failSafe.IsCsrRequestForUpdateNoc()) {
+    return NocAnswer(handler, path, NocStatus::kMissingCsr), true;
+  }
+  // Over PASE there is no fabric of one's own to update.
+  if (server.CurrentSessionIsPase() || !IsCommittedFabric(accessing)) {
+    return NocAnswer(handler, path, NocStatus::kInvalidFabricIndex), true;
+  }
+  const CHIP_ERROR err = fabrics.UpdatePendingFabric(accessing, data.NOCValue, data.ICACValue.ValueOr(ByteSpan()));
+  if (err == CHIP_ERROR_NO_MEMORY) {
+    handler->AddStatus(path, Status::ResourceExhausted);
+    return true;
+  }
+  if (err != CHIP_NO_ERROR) return NocAnswer(handler, path, NocStatusFor(err)), true;
+  failSafe.SetUpdateNocCommandInvoked();
+  NocAnswer(handler, path, NocStatus::kOk, accessing);
+  return true;
 }
 
 bool emberAfOperationalCredentialsClusterUpdateFabricLabelCallback(

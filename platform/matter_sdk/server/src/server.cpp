@@ -2,14 +2,44 @@
 #include "matter/server/server.h"
 
 #include "matter/app/attribute_storage.h"
+#include "matter/app/clusters/group_key_management_server.h"
+#include "matter/app/clusters/groups_server.h"
 #include "matter/core/logging.h"
+#include "matter/crypto/crypto_pal.h"
 #include "matter/device_layer/configuration_manager.h"
 #include "matter/device_layer/platform_manager.h"
 #include "matter/server/general_commissioning_server.h"
 
 namespace chip {
+namespace app {
+namespace Clusters {
+void RegisterOperationalCredentialsAttributeAccess();
+}  // namespace Clusters
+}  // namespace app
 
 using Protocols::InteractionModel::Status;
+
+namespace {
+
+// What the node keeps per fabric beside the fabric table: the group key
+// sets (the IPK's set for each committed fabric) and the groups, which go
+// with their fabric so that a later fabric reusing its index starts clean.
+class FabricDataDelegate final : public FabricTable::Delegate {
+ public:
+  void OnFabricCommitted(const FabricTable &, FabricIndex index) override {
+    app::Clusters::GroupKeyManagementServer::AddIpkKeySet(index);
+  }
+  void OnFabricRemoved(const FabricTable &, FabricIndex index) override { ForgetFabricData(index); }
+};
+
+FabricDataDelegate sFabricDataDelegate;
+
+}  // namespace
+
+void ForgetFabricData(FabricIndex index) {
+  app::Clusters::GroupKeyManagementServer::RemoveFabric(index);
+  app::Clusters::GroupsServer::RemoveFabric(index);
+}
 
 CHIP_ERROR CommonCaseDeviceServerInitParams::InitializeStaticResourcesBeforeServerInit() {
   ChipLogProgress(AppServer, "Initializing subscription resumption storage...");
@@ -27,10 +57,15 @@ CHIP_ERROR Server::Init(const ServerInitParams &params) {
   VerifyOrReturnError(!mInitialized && params.persistentStorageDelegate != nullptr, CHIP_ERROR_INCORRECT_STATE);
   mStorage = params.persistentStorageDelegate;
   ReturnErrorOnFailure(mFabrics.Init(mStorage));
+  (void)mFabrics.AddFabricDelegate(&sFabricDataDelegate);
+  for (size_t n = 0; mFabrics.FabricAt(n) != nullptr; ++n) {
+    app::Clusters::GroupKeyManagementServer::AddIpkKeySet(mFabrics.FabricAt(n)->fabricIndex);
+  }
   mFailSafe.Init(&mFabrics);
   Access::GetAccessControl().Init(mStorage);
   app::InitDataModel(mStorage);
   ReturnErrorOnFailure(app::Clusters::GeneralCommissioningServer::Register());
+  app::Clusters::RegisterOperationalCredentialsAttributeAccess();
   mInitialized = true;
   DeviceLayer::PlatformMgr().HandleServerStarted();
   ChipLogProgress(AppServer, "Server ready: %u fabrics", mFabrics.FabricCount());
@@ -87,7 +122,23 @@ Server::SessionHandle Server::EstablishCaseSession(FabricIndex fabric, NodeId pe
   Session session;
   session.fabric = fabric;
   session.peer = peer;
+  if (Crypto::DRBG_get_bytes(session.challenge, sizeof session.challenge) != CHIP_NO_ERROR) return kNoSession;
   return Add(session);
+}
+
+bool Server::ChallengeOf(const Session &session, ByteSpan &challenge) const {
+  if (session.pase) return mWindow.GetPaseAttestationChallenge(challenge);
+  challenge = ByteSpan(session.challenge);
+  return true;
+}
+
+bool Server::GetAttestationChallenge(SessionHandle session, ByteSpan &challenge) const {
+  if (!IsSessionValid(session)) return false;
+  return ChallengeOf(*Find(session), challenge);
+}
+
+bool Server::GetCurrentAttestationChallenge(ByteSpan &challenge) const {
+  return mCurrent != nullptr && ChallengeOf(*mCurrent, challenge);
 }
 
 void Server::ExpireSession(SessionHandle session) {

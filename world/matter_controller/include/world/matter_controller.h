@@ -15,6 +15,11 @@
 //                this controller as the case-admin subject;
 //   complete     a CASE session on the new fabric, CommissioningComplete.
 //
+// Once commissioned, update_noc replaces the device's node certificate
+// over the CASE session: ArmFailSafe, CSRRequest for an update (signed
+// over the session's attestation challenge), UpdateNOC, then
+// CommissioningComplete.
+//
 // Every step runs on the Matter loop thread as scheduled work (so the
 // stack's threading and lock rules hold) while the calling thread waits.
 // Call from one thread of the running firmware (a test body); NOT
@@ -63,11 +68,24 @@ class Controller {
   CHIP_ERROR pase(uint32_t passcode);
   CHIP_ERROR arm(uint16_t seconds);
   CHIP_ERROR attest();
-  CHIP_ERROR request_csr();
+  // `for_update`: the key pair is for UpdateNOC.
+  CHIP_ERROR request_csr(bool for_update = false);
   CHIP_ERROR add_noc();
   CHIP_ERROR complete();
   // All of the above in order.
   CHIP_ERROR commission(uint32_t passcode);
+  // A new node certificate with node id `node` for the device on this
+  // controller's fabric, committed.
+  CHIP_ERROR update_noc(chip::NodeId node);
+
+  // A Matter TLV certificate of the device's operational key (the last
+  // CSR's) with `node` and `fabric` in its subject; `key` overrides the key.
+  Bytes node_certificate(chip::NodeId node, uint64_t fabric, const Bytes &key = {}) const;
+  // The certificates this controller gave the device.
+  const Bytes &root_certificate() const { return rcac_; }
+  const Bytes &noc() const { return noc_; }
+  // The fabric's root public key (65 bytes).
+  const Bytes &root_public_key() const { return root_key_; }
 
   // On the current session (CASE once complete, else PASE).
   InvokeResult invoke(chip::EndpointId endpoint, chip::ClusterId cluster, chip::CommandId command,
@@ -105,6 +123,8 @@ class Controller {
 
  private:
   CHIP_ERROR fail(CHIP_ERROR err, const std::string &why);
+  // The attestation challenge of the CASE session, as CASE would give it.
+  CHIP_ERROR take_case_challenge();
   InvokeResult invoke_on(chip::Server::SessionHandle session, chip::EndpointId endpoint, chip::ClusterId cluster,
                          chip::CommandId command, const Bytes &fields);
   chip::Server::SessionHandle session() const { return case_session_ != 0 ? case_session_ : pase_session_; }
@@ -119,6 +139,7 @@ class Controller {
   Bytes attestation_elements_, attestation_signature_;
   Bytes operational_key_;  // the device's operational public key (65 bytes)
   Bytes root_key_;         // this fabric's root public key
+  Bytes rcac_, noc_;       // the certificates given to the device
   std::chrono::nanoseconds loop_time_{0};
 };
 

@@ -146,6 +146,24 @@ void DispatchServerCommand(CommandHandler *h, const ConcreteCommandPath &path, T
 }
 }  // namespace AdministratorCommissioningDispatch
 
+namespace GroupKeyManagementDispatch {
+using namespace Clusters::GroupKeyManagement::Commands;
+void DispatchServerCommand(CommandHandler *h, const ConcreteCommandPath &path, TLV::TLVReader &reader) {
+  switch (path.mCommandId) {
+    case KeySetWrite::Id:
+      return Run(h, path, reader, emberAfGroupKeyManagementClusterKeySetWriteCallback);
+    case KeySetRead::Id:
+      return Run(h, path, reader, emberAfGroupKeyManagementClusterKeySetReadCallback);
+    case KeySetRemove::Id:
+      return Run(h, path, reader, emberAfGroupKeyManagementClusterKeySetRemoveCallback);
+    case KeySetReadAllIndices::Id:
+      return Run(h, path, reader, emberAfGroupKeyManagementClusterKeySetReadAllIndicesCallback);
+    default:
+      return UnknownCommand(h, path);
+  }
+}
+}  // namespace GroupKeyManagementDispatch
+
 }  // namespace
 
 void DispatchSingleClusterCommand(const ConcreteCommandPath &path, TLV::TLVReader &reader, CommandHandler *handler) {
@@ -162,6 +180,8 @@ void DispatchSingleClusterCommand(const ConcreteCommandPath &path, TLV::TLVReade
       return AdministratorCommissioningDispatch::DispatchServerCommand(handler, path, reader);
     case Clusters::OperationalCredentials::Id:
       return OperationalCredentialsDispatch::DispatchServerCommand(handler, path, reader);
+    case Clusters::GroupKeyManagement::Id:
+      return GroupKeyManagementDispatch::DispatchServerCommand(handler, path, reader);
     default:
       handler->AddStatus(path, Status::UnsupportedCluster);
       ChipLogError(Zcl, "Unknown cluster 0x%04X_%04X", MEI_HALVES(path.mClusterId));

@@ -53,6 +53,12 @@ MATTER_COMMAND_CALLBACK(emberAfAdministratorCommissioningClusterOpenCommissionin
 MATTER_COMMAND_CALLBACK(emberAfAdministratorCommissioningClusterRevokeCommissioningCallback, AdministratorCommissioning,
                         RevokeCommissioning);
 
+MATTER_COMMAND_CALLBACK(emberAfGroupKeyManagementClusterKeySetWriteCallback, GroupKeyManagement, KeySetWrite);
+MATTER_COMMAND_CALLBACK(emberAfGroupKeyManagementClusterKeySetReadCallback, GroupKeyManagement, KeySetRead);
+MATTER_COMMAND_CALLBACK(emberAfGroupKeyManagementClusterKeySetRemoveCallback, GroupKeyManagement, KeySetRemove);
+MATTER_COMMAND_CALLBACK(emberAfGroupKeyManagementClusterKeySetReadAllIndicesCallback, GroupKeyManagement,
+                        KeySetReadAllIndices);
+
 // The cluster servers' own init, attribute-changed and shutdown functions
 // that the generated cluster rows name.
 void emberAfIdentifyClusterServerInitCallback(chip::EndpointId endpoint);

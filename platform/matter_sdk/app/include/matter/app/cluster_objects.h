@@ -385,6 +385,69 @@ using DecodableType = Type;
 }  // namespace Commands
 }  // namespace AdministratorCommissioning
 
+namespace GroupKeyManagement {
+enum class GroupKeySecurityPolicyEnum : uint8_t { kTrustFirst = 0, kCacheAndSync = 1 };
+namespace Structs {
+// GroupKeySetStruct: up to three epoch keys of 16 bytes, each with its
+// start time (µs since the epoch); a key and its time are null together.
+struct GroupKeySetStruct {
+  static constexpr size_t kEpochKeyLength = 16;
+  uint16_t groupKeySetID = 0;
+  GroupKeySecurityPolicyEnum groupKeySecurityPolicy = GroupKeySecurityPolicyEnum::kTrustFirst;
+  DataModel::Nullable<ByteSpan> epochKey[3];
+  DataModel::Nullable<uint64_t> epochStartTime[3];
+  CHIP_ERROR Encode(TLV::TLVWriter &writer, TLV::Tag tag) const;
+  CHIP_ERROR Decode(TLV::TLVReader &reader);
+};
+// GroupKeyMapStruct: a group of the fabric and the key set it uses.
+struct GroupKeyMapStruct {
+  GroupId groupId = 0;
+  uint16_t groupKeySetID = 0;
+  FabricIndex fabricIndex = 0;
+  CHIP_ERROR Encode(TLV::TLVWriter &writer, TLV::Tag tag) const;
+  CHIP_ERROR Decode(TLV::TLVReader &reader);
+};
+}  // namespace Structs
+namespace Commands {
+namespace KeySetWrite {
+struct Type {
+  MATTER_FIELDS_TYPE(Id);
+  Structs::GroupKeySetStruct groupKeySet;
+};
+using DecodableType = Type;
+}  // namespace KeySetWrite
+namespace KeySetRead {
+struct Type {
+  MATTER_FIELDS_TYPE(Id);
+  uint16_t groupKeySetID = 0;
+};
+using DecodableType = Type;
+}  // namespace KeySetRead
+namespace KeySetReadResponse {
+struct Type {
+  MATTER_FIELDS_TYPE(Id);
+  Structs::GroupKeySetStruct groupKeySet;
+};
+}  // namespace KeySetReadResponse
+namespace KeySetRemove {
+using Type = KeySetRead::Type;
+using DecodableType = Type;
+}  // namespace KeySetRemove
+namespace KeySetReadAllIndices {
+using Type = EmptyCommand<GroupKeyManagement::Id, Id>;
+using DecodableType = Type;
+}  // namespace KeySetReadAllIndices
+namespace KeySetReadAllIndicesResponse {
+struct Type {
+  static constexpr CommandId GetCommandId() { return Id; }
+  const uint16_t *groupKeySetIDs = nullptr;
+  size_t count = 0;
+  CHIP_ERROR Encode(TLV::TLVWriter &writer, TLV::Tag tag) const;
+};
+}  // namespace KeySetReadAllIndicesResponse
+}  // namespace Commands
+}  // namespace GroupKeyManagement
+
 #undef MATTER_FIELDS_TYPE
 
 }  // namespace Clusters

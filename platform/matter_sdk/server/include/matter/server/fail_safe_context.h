@@ -1,8 +1,8 @@
 // The commissioning fail-safe: armed by ArmFailSafe for a number of
-// seconds, it guards the pending fabric. When it expires before
-// CommissioningComplete, the pending fabric data are reverted and
-// kFailSafeTimerExpired is posted (fabric index, whether AddNOC or
-// UpdateNOC ran).
+// seconds, it guards the pending fabric or the pending update of a
+// fabric's certificate. When it expires before CommissioningComplete, the
+// pending fabric data are reverted and kFailSafeTimerExpired is posted
+// (fabric index, whether AddNOC or UpdateNOC ran).
 //
 // Loop thread only (its timer runs on the system layer); NOT thread-safe,
 // NOT interrupt-safe.
@@ -31,15 +31,22 @@ class FailSafeContext {
   void ForceFailSafeTimerExpiry();
 
   bool IsFailSafeArmed() const { return mArmed; }
+  // Armed, and by the accessing fabric `fabric`.
+  bool IsFailSafeArmed(FabricIndex fabric) const { return mArmed && mFabricIndex == fabric; }
   FabricIndex GetFabricIndex() const { return mFabricIndex; }
   void SetAddNocCommandInvoked(FabricIndex fabric) {
     mAddNocInvoked = true;
     mFabricIndex = fabric;
   }
   bool AddNocCommandHasBeenInvoked() const { return mAddNocInvoked; }
+  void SetUpdateNocCommandInvoked() { mUpdateNocInvoked = true; }
+  bool UpdateNocCommandHasBeenInvoked() const { return mUpdateNocInvoked; }
+  bool NocCommandHasBeenInvoked() const { return mAddNocInvoked || mUpdateNocInvoked; }
   void SetAddTrustedRootCertInvoked() { mAddRootInvoked = true; }
   bool AddTrustedRootCertHasBeenInvoked() const { return mAddRootInvoked; }
+  // Whether the last CSRRequest of this fail-safe was for UpdateNOC.
   void SetCsrRequestForUpdateNoc(bool update) { mCsrForUpdate = update; }
+  bool IsCsrRequestForUpdateNoc() const { return mCsrForUpdate; }
 
  private:
   static void OnExpiry(System::Layer *layer, void *context);
@@ -48,6 +55,7 @@ class FailSafeContext {
   FabricTable *mFabrics = nullptr;
   bool mArmed = false;
   bool mAddNocInvoked = false;
+  bool mUpdateNocInvoked = false;
   bool mAddRootInvoked = false;
   bool mCsrForUpdate = false;
   FabricIndex mFabricIndex = kUndefinedFabricIndex;

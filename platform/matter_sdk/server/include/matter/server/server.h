@@ -79,8 +79,14 @@ class Server {
   // when it has not.
   SessionHandle EstablishPaseSession();
   // A session of `peer` on a committed or pending fabric; kNoSession for
-  // an unknown fabric or a peer id that is not operational.
+  // an unknown fabric or a peer id that is not operational. Each such
+  // session gets a fresh random attestation challenge (a real CASE derives
+  // it from the handshake; both ends know it).
   SessionHandle EstablishCaseSession(FabricIndex fabric, NodeId peer);
+  // The attestation challenge of a valid session (PASE: the window's).
+  bool GetAttestationChallenge(SessionHandle session, ByteSpan &challenge) const;
+  // During an Invoke: its session's attestation challenge.
+  bool GetCurrentAttestationChallenge(ByteSpan &challenge) const;
   void ExpireSession(SessionHandle session);
   // Ends the PASE session (commissioning complete, fail-safe expired).
   void ExpirePaseSessions();
@@ -108,7 +114,9 @@ class Server {
     bool pase = false;
     FabricIndex fabric = kUndefinedFabricIndex;
     NodeId peer = kUndefinedNodeId;
+    uint8_t challenge[CommissioningWindowManager::kAttestationChallengeLength] = {0};
   };
+  bool ChallengeOf(const Session &session, ByteSpan &challenge) const;
   static constexpr size_t kMaxSessions = 4;
 
   Session *Find(SessionHandle session);
@@ -125,6 +133,11 @@ class Server {
   SessionHandle mNextHandle = 1;
   const Session *mCurrent = nullptr;
 };
+
+// Forgets what the node keeps for a fabric beside the fabric table (its
+// group key sets and groups): on its removal, or when its commissioning
+// is reverted.
+void ForgetFabricData(FabricIndex index);
 
 // The onboarding payload of this device: version 0, the vendor and
 // product id of the device-instance provider, the standard flow,

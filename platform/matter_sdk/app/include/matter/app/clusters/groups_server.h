@@ -8,6 +8,7 @@
 #include <stddef.h>
 
 #include "matter/core/ids.h"
+#include "matter/core/span.h"
 
 namespace chip {
 namespace app {
@@ -20,6 +21,16 @@ constexpr size_t kMaxNameLength = 16;
 void RemoveFabric(FabricIndex fabric);
 // Groups of the fabric on the endpoint.
 size_t GroupCount(FabricIndex fabric, EndpointId endpoint);
+
+// One group on one endpoint, as the table holds it.
+struct GroupView {
+  FabricIndex fabric;
+  EndpointId endpoint;
+  GroupId group;
+  CharSpan name;
+};
+// The `n`-th entry of the table (in slot order); false past the end.
+bool GroupAt(size_t n, GroupView &view);
 
 }  // namespace GroupsServer
 }  // namespace Clusters
