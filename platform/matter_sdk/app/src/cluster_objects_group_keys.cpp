@@ -67,25 +67,19 @@ CHIP_ERROR GroupKeyMapStruct::Decode(TLV::TLVReader &r) {
 
 namespace Commands {
 
-CHIP_ERROR KeySetWrite::Type::Encode(TLV::TLVWriter &w, TLV::Tag tag) const {
+template <CommandId kId>
+CHIP_ERROR KeySetFields<kId>::Encode(TLV::TLVWriter &w, TLV::Tag tag) const {
   TLV::TLVType outer;
   ReturnErrorOnFailure(w.StartContainer(tag, TLV::kTLVType_Structure, outer));
   ReturnErrorOnFailure(groupKeySet.Encode(w, ContextTag(0)));
   return w.EndContainer(outer);
 }
-CHIP_ERROR KeySetWrite::Type::Decode(TLV::TLVReader &r) {
+template <CommandId kId>
+CHIP_ERROR KeySetFields<kId>::Decode(TLV::TLVReader &r) {
   return DecodeStruct(r, 1u << 0, [&](uint8_t t) { return t == 0 ? groupKeySet.Decode(r) : CHIP_NO_ERROR; });
 }
-
-CHIP_ERROR KeySetReadResponse::Type::Encode(TLV::TLVWriter &w, TLV::Tag tag) const {
-  TLV::TLVType outer;
-  ReturnErrorOnFailure(w.StartContainer(tag, TLV::kTLVType_Structure, outer));
-  ReturnErrorOnFailure(groupKeySet.Encode(w, ContextTag(0)));
-  return w.EndContainer(outer);
-}
-CHIP_ERROR KeySetReadResponse::Type::Decode(TLV::TLVReader &r) {
-  return DecodeStruct(r, 1u << 0, [&](uint8_t t) { return t == 0 ? groupKeySet.Decode(r) : CHIP_NO_ERROR; });
-}
+template struct KeySetFields<KeySetWrite::Id>;
+template struct KeySetFields<KeySetReadResponse::Id>;
 
 CHIP_ERROR KeySetRead::Type::Encode(TLV::TLVWriter &w, TLV::Tag tag) const {
   TLV::TLVType outer;

@@ -409,11 +409,14 @@ struct GroupKeyMapStruct {
 };
 }  // namespace Structs
 namespace Commands {
-namespace KeySetWrite {
-struct Type {
-  MATTER_FIELDS_TYPE(Id);
+// KeySetWrite and KeySetReadResponse: one key set under tag 0.
+template <CommandId kId>
+struct KeySetFields {
+  MATTER_FIELDS_TYPE(kId);
   Structs::GroupKeySetStruct groupKeySet;
 };
+namespace KeySetWrite {
+using Type = KeySetFields<Id>;
 using DecodableType = Type;
 }  // namespace KeySetWrite
 namespace KeySetRead {
@@ -424,10 +427,7 @@ struct Type {
 using DecodableType = Type;
 }  // namespace KeySetRead
 namespace KeySetReadResponse {
-struct Type {
-  MATTER_FIELDS_TYPE(Id);
-  Structs::GroupKeySetStruct groupKeySet;
-};
+using Type = KeySetFields<Id>;
 }  // namespace KeySetReadResponse
 namespace KeySetRemove {
 using Type = KeySetRead::Type;
