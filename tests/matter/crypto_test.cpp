@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "fixed_scalar_spake2p.h"
 #include "hex.h"
 #include "matter/crypto/crypto_pal.h"
 #include "matter/crypto/spake2p.h"
@@ -540,17 +541,6 @@ INSTANTIATE_TEST_SUITE_P(Passcodes, CryptoSpake2pExchange,
 // Matter's earlier schedule (HKDF of the first half), so the published
 // confirmations do not apply; the two sides' confirmations must match
 // each other.
-class FixedScalarSpake2p : public Spake2p_P256_SHA256_HKDF_HMAC {
- public:
-  explicit FixedScalarSpake2p(const Bytes &scalar) : scalar_(scalar) {}
-  CHIP_ERROR FEGenerate(void *fe) override { return FELoad(scalar_.data(), scalar_.size(), fe); }
-  std::string z() { return point_hex(*this, Z); }
-  std::string v() { return point_hex(*this, V); }
-
- private:
-  Bytes scalar_;
-};
-
 TEST(CryptoSpake2p, BothSidesOfAnExchangeReachTheRfc9383Vectors) {
   in_crypto([] {
     Rfc9383 v;
@@ -559,37 +549,40 @@ TEST(CryptoSpake2p, BothSidesOfAnExchangeReachTheRfc9383Vectors) {
     const std::string k_main = "4c59e1ccf2cfb961aa31bd9434478a1089b56cd11542f53d3576fb6c2a438a29";
     const Bytes share_p = from_hex(v.shareP), share_v = from_hex(v.shareV), L = from_hex(v.L);
 
-    FixedScalarSpake2p prover(v.x), verifier(v.y);
-    ASSERT_EQ(prover.Init(context.data(), context.size()), CHIP_NO_ERROR);
-    ASSERT_EQ(verifier.Init(context.data(), context.size()), CHIP_NO_ERROR);
-    ASSERT_EQ(prover.BeginProver(prover_id.data(), prover_id.size(), verifier_id.data(), verifier_id.size(),
-                                 v.w0.data(), v.w0.size(), v.w1.data(), v.w1.size()),
+    auto prover = matter_test::fixed_scalar_spake2p(v.x.data(), v.x.size());
+    auto verifier = matter_test::fixed_scalar_spake2p(v.y.data(), v.y.size());
+    ASSERT_EQ(prover->Init(context.data(), context.size()), CHIP_NO_ERROR);
+    ASSERT_EQ(verifier->Init(context.data(), context.size()), CHIP_NO_ERROR);
+    ASSERT_EQ(prover->BeginProver(prover_id.data(), prover_id.size(), verifier_id.data(), verifier_id.size(),
+                                  v.w0.data(), v.w0.size(), v.w1.data(), v.w1.size()),
               CHIP_NO_ERROR);
-    ASSERT_EQ(verifier.BeginVerifier(verifier_id.data(), verifier_id.size(), prover_id.data(), prover_id.size(),
-                                     v.w0.data(), v.w0.size(), L.data(), L.size()),
+    ASSERT_EQ(verifier->BeginVerifier(verifier_id.data(), verifier_id.size(), prover_id.data(), prover_id.size(),
+                                      v.w0.data(), v.w0.size(), L.data(), L.size()),
               CHIP_NO_ERROR);
 
     uint8_t X[65], Y[65], cA[32], cB[32];
     size_t x_len = sizeof X, y_len = sizeof Y, ca_len = sizeof cA, cb_len = sizeof cB;
-    ASSERT_EQ(prover.ComputeRoundOne(nullptr, 0, X, &x_len), CHIP_NO_ERROR);
+    ASSERT_EQ(prover->ComputeRoundOne(nullptr, 0, X, &x_len), CHIP_NO_ERROR);
     EXPECT_EQ(to_hex(X, x_len), v.shareP);
-    ASSERT_EQ(verifier.ComputeRoundOne(share_p.data(), share_p.size(), Y, &y_len), CHIP_NO_ERROR);
+    ASSERT_EQ(verifier->ComputeRoundOne(share_p.data(), share_p.size(), Y, &y_len), CHIP_NO_ERROR);
     EXPECT_EQ(to_hex(Y, y_len), v.shareV);
 
     // Each side takes the published share of the other.
-    ASSERT_EQ(prover.ComputeRoundTwo(share_v.data(), share_v.size(), cA, &ca_len), CHIP_NO_ERROR);
-    ASSERT_EQ(verifier.ComputeRoundTwo(share_p.data(), share_p.size(), cB, &cb_len), CHIP_NO_ERROR);
-    EXPECT_EQ(prover.z(), v.Z);
-    EXPECT_EQ(prover.v(), v.V);
-    EXPECT_EQ(verifier.z(), v.Z);
-    EXPECT_EQ(verifier.v(), v.V);
+    ASSERT_EQ(prover->ComputeRoundTwo(share_v.data(), share_v.size(), cA, &ca_len), CHIP_NO_ERROR);
+    ASSERT_EQ(verifier->ComputeRoundTwo(share_p.data(), share_p.size(), cB, &cb_len), CHIP_NO_ERROR);
+    for (chip::Crypto::Spake2p *party : {prover.get(), verifier.get()}) {
+      uint8_t Z[65], V[65];
+      ASSERT_EQ(matter_test::spake2p_shared_points(*party, Z, V), CHIP_NO_ERROR);
+      EXPECT_EQ(to_hex(Z, sizeof Z), v.Z);
+      EXPECT_EQ(to_hex(V, sizeof V), v.V);
+    }
 
-    ASSERT_EQ(prover.KeyConfirm(cB, cb_len), CHIP_NO_ERROR);
-    ASSERT_EQ(verifier.KeyConfirm(cA, ca_len), CHIP_NO_ERROR);
+    ASSERT_EQ(prover->KeyConfirm(cB, cb_len), CHIP_NO_ERROR);
+    ASSERT_EQ(verifier->KeyConfirm(cA, ca_len), CHIP_NO_ERROR);
     uint8_t ke_p[16], ke_v[16];
     size_t lp = sizeof ke_p, lv = sizeof ke_v;
-    ASSERT_EQ(prover.GetKeys(ke_p, &lp), CHIP_NO_ERROR);
-    ASSERT_EQ(verifier.GetKeys(ke_v, &lv), CHIP_NO_ERROR);
+    ASSERT_EQ(prover->GetKeys(ke_p, &lp), CHIP_NO_ERROR);
+    ASSERT_EQ(verifier->GetKeys(ke_v, &lv), CHIP_NO_ERROR);
     EXPECT_EQ(to_hex(ke_p, lp), k_main.substr(32));
     EXPECT_EQ(to_hex(ke_v, lv), k_main.substr(32));
   });
