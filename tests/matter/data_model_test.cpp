@@ -509,7 +509,7 @@ TEST(DataModel, GroupsAddViewAndRemoveOnTheirFabric) {
 }
 
 // A key set as KeySetWrite carries it: `keys` epochs with 16-byte keys
-// (or `key_size`), start times 100, 200, 300 unless `times` says else;
+// (or `key_size`, at most 32), start times 100, 200, 300 unless `times` says else;
 // `null_time` leaves that epoch's time null while its key is there.
 struct KeySetFields {
   uint16_t id = 1;
@@ -526,7 +526,8 @@ void PutKeySet(TLVWriter &w, const KeySetFields &f, chip::TLV::Tag tag) {
   w.StartContainer(tag, TLVType::kTLVType_Structure, set);
   w.Put(ContextTag(0), f.id);
   w.Put(ContextTag(1), f.policy);
-  const uint8_t key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  uint8_t key[32];
+  for (size_t n = 0; n < sizeof key; ++n) key[n] = static_cast<uint8_t>(n + 1);
   for (int n = 0; n < 3; ++n) {
     const bool present = n < f.keys || n == f.key_without_previous;
     if (present) {
