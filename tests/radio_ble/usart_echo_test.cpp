@@ -206,6 +206,21 @@ TEST(BleUsartEcho, ReportsEachStartUpStepAsANotification) {
       at = found + 1;
     }
     EXPECT_EQ(nwp_ble_sim_state().local_name, (Bytes{'Q', 'V', 'N', '_', 'U', 's', 'a', 'r', 't', '_', 'E', 'c', 'h', 'o'}));
+    // The processor as the tool booted it: Wi-Fi client with BLE.
+    const sl_wifi_device_configuration_t boot = nwp_sim_boot_configuration();
+    EXPECT_EQ(boot.boot_option, 0x31);
+    EXPECT_EQ(boot.region_code, 1);
+    EXPECT_EQ(boot.boot_config.oper_mode, 0u);
+    EXPECT_EQ(boot.boot_config.coex_mode, 13u);
+    EXPECT_EQ(boot.boot_config.feature_bit_map, 0xB0u);
+    EXPECT_EQ(boot.boot_config.tcp_ip_feature_bit_map, 0x80000004u);
+    EXPECT_EQ(boot.boot_config.custom_feature_bit_map, 0x80000000u);
+    EXPECT_EQ(boot.boot_config.ext_custom_feature_bit_map, 0xA0480000u);
+    EXPECT_EQ(boot.boot_config.bt_feature_bit_map, 0xC0000000u);
+    EXPECT_EQ(boot.boot_config.ext_tcp_ip_feature_bit_map, 0x80000000u);
+    EXPECT_EQ(boot.boot_config.ble_feature_bit_map, 0xE81E1A50u);
+    EXPECT_EQ(boot.boot_config.ble_ext_feature_bit_map, 0x00004C02u);
+    EXPECT_EQ(boot.boot_config.config_feature_bit_map, 1u);
     ble_test::leave(terminal);
   });
 }

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "ble_coex_configuration.h"
 #include "ble_ibeacon.h"
 #include "ibeacon_internal.h"
 #include "rsi_bt_common_apis.h"
@@ -39,28 +40,6 @@ namespace {
 
 constexpr const char *kLocalName = "iBeaconQVN";
 
-const sl_wifi_device_configuration_t ble_coex_configuration = {
-    0x31,     // boot_option
-    nullptr,  // no MAC address
-    0,        // band: 2.4 GHz
-    1,        // region_code
-    {
-        0,            // oper_mode: client
-        13,           // coex_mode: Wi-Fi and BLE
-        0xB0,         // feature_bit_map
-        0x80000004u,  // tcp_ip_feature_bit_map
-        0x80000000u,  // custom_feature_bit_map
-        0xA0480000u,  // ext_custom_feature_bit_map
-        0xC0000000u,  // bt_feature_bit_map
-        0x80000000u,  // ext_tcp_ip_feature_bit_map
-        0xE81E1A50u,  // ble_feature_bit_map
-        0x00004C02u,  // ble_ext_feature_bit_map
-        1,            // config_feature_bit_map
-    },
-    {0, 0, 0},
-    0,
-    0,
-};
 
 // The running tool, for the GAP callbacks (which carry no context). Set
 // before the claim and cleared after its release.
@@ -124,7 +103,7 @@ void give_back_nwp(BLETiBeaconApp *app) {
 
 // Steps 1 to 7; false when a required step failed (reported already).
 bool bring_up(BLETiBeaconApp *app) {
-  const sl_status_t init = sl_wifi_init(&ble_coex_configuration, nullptr, sl_wifi_default_event_handler);
+  const sl_status_t init = sl_wifi_init(&ble_coex_device_configuration, nullptr, sl_wifi_default_event_handler);
   if (init == SL_STATUS_OK) {
     app->started_nwp = true;
   } else if (init == SL_STATUS_ALREADY_INITIALIZED) {
