@@ -1,5 +1,5 @@
 // The key-value store: one slot per key, keys that share a hash in slots of
-// their own, reads through small buffers and from offsets, the 255-slot
+// their own, remembered slots that never answer for another key, reads through small buffers and from offsets, the 255-slot
 // limit, absent keys, the key map's saves (at once for a new slot, 2000 ms
 // after the last update or delete), shadow entries and their clean-up
 // under the stack lock, the hash's digest windows, and a power cut at
@@ -151,6 +151,76 @@ TEST(KeyValueStore, KeysSharingAHashLiveInTwoSlots) {
     EXPECT_EQ(get(second, &value), CHIP_NO_ERROR);
     EXPECT_EQ(put("other", "3"), CHIP_NO_ERROR);
     EXPECT_EQ(slots(), (std::map<int, std::string>{{0, "other3"}, {1, second + "two"}}));
+  });
+}
+
+// The store remembers the slots of the keys it used last. A deleted key's
+// slot taken by another key (one sharing its hash included) must not
+// answer for the deleted key.
+TEST(KeyValueStore, ADeletedKeysSlotGivenToAnotherKeyDoesNotAnswerForIt) {
+  with_store([] {
+    const auto [first, second] = colliding_keys();
+    std::string value;
+    for (const std::string &next : {std::string("other"), second}) {
+      ASSERT_EQ(put(first, "one"), CHIP_NO_ERROR);
+      ASSERT_EQ(get(first, &value), CHIP_NO_ERROR);
+      ASSERT_EQ(remove(first), CHIP_NO_ERROR);
+      ASSERT_EQ(put(next, "next"), CHIP_NO_ERROR);
+      EXPECT_EQ(get(first, &value), CHIP_ERROR_PERSISTED_STORAGE_VALUE_NOT_FOUND) << next << " " << value;
+      EXPECT_EQ(get(next, &value), CHIP_NO_ERROR);
+      EXPECT_EQ(value, "next");
+      ASSERT_EQ(remove(next), CHIP_NO_ERROR);
+    }
+  });
+}
+
+// Many more keys than the store remembers, keys sharing a hash, keys longer
+// than it remembers, in a seeded mix of puts, gets and deletes checked
+// against a plain map; then a restart of the store from flash.
+TEST(KeyValueStore, AMixOfManyKeysReadsBackWhatWasStored) {
+  with_store([] {
+    const auto [first, second] = colliding_keys();
+    std::vector<std::string> keys = {first, second, std::string(32, 'L'), std::string(32, 'L') + "x"};
+    for (int n = 0; n < 20; ++n) keys.push_back("f/" + std::to_string(n) + "/k");
+    std::map<std::string, std::string> model;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t bound) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 16) % bound;
+    };
+    for (int step = 0; step < 600; ++step) {
+      const std::string &key = keys[next(keys.size())];
+      const uint32_t op = next(10);
+      std::string value;
+      if (op < 4) {
+        const std::string stored = key + "#" + std::to_string(step);
+        ASSERT_EQ(put(key, stored), CHIP_NO_ERROR) << step;
+        model[key] = stored;
+      } else if (op < 8) {
+        const CHIP_ERROR err = get(key, &value);
+        if (model.count(key)) {
+          ASSERT_EQ(err, CHIP_NO_ERROR) << step << " " << key;
+          ASSERT_EQ(value, model[key]) << step;
+        } else {
+          ASSERT_EQ(err, CHIP_ERROR_PERSISTED_STORAGE_VALUE_NOT_FOUND) << step << " " << key << " " << value;
+        }
+      } else {
+        const CHIP_ERROR err = remove(key);
+        ASSERT_EQ(err, model.erase(key) ? CHIP_NO_ERROR : CHIP_ERROR_PERSISTED_STORAGE_VALUE_NOT_FOUND) << step;
+      }
+    }
+    on_loop([] { ASSERT_EQ(KeyValueStoreManagerImpl::ForceKeyMapSave(), CHIP_NO_ERROR); });
+    const unsigned tasks = uxTaskGetNumberOfTasks();
+    on_loop([] { ASSERT_EQ(KeyValueStoreMgrImpl().Init(), CHIP_NO_ERROR); });
+    matter_test::wait_for_task_count(tasks);
+    for (const std::string &key : keys) {
+      std::string value;
+      const CHIP_ERROR err = get(key, &value);
+      EXPECT_EQ(err, model.count(key) ? CHIP_NO_ERROR : CHIP_ERROR_PERSISTED_STORAGE_VALUE_NOT_FOUND) << key;
+      if (model.count(key)) {
+        EXPECT_EQ(value, model[key]);
+      }
+    }
   });
 }
 

@@ -9,6 +9,7 @@
 #include "matter/crypto/crypto_pal.h"
 #include "matter/device_layer/platform_manager.h"
 #include "matter/device_layer/system_layer.h"
+#include "kvs_key_memo.h"
 #include "qvn/migration_manager.h"
 #include "qvn/silabs_config.h"
 #include "vuno/thread.h"
@@ -25,6 +26,22 @@ constexpr size_t kLegacyNameSize = 33;
 
 // Entry i: the hash of the key in slot i, 0 when the slot is free.
 uint16_t mKvsKeyMap[KeyValueStoreManagerImpl::kMaxEntries];
+// The slots of the keys used last; cleared with every change of the map
+// that could make a remembered slot hold another key.
+KvsKeyMemo mKeyMemo;
+
+// The remembered slot of `key` while its map entry is in use.
+bool RememberedSlot(const char *key, size_t keyLength, size_t &slot) {
+  if (!mKeyMemo.Find(key, keyLength, slot)) return false;
+  if (mKvsKeyMap[slot] != 0) return true;
+  mKeyMemo.ForgetSlot(slot);
+  return false;
+}
+
+void ClearSlot(size_t slot) {
+  mKvsKeyMap[slot] = 0;
+  mKeyMemo.ForgetSlot(slot);
+}
 
 constexpr uint32_t SlotKey(size_t slot) { return SilabsConfig::kConfigKey_KvsFirstKeySlot + static_cast<uint32_t>(slot); }
 constexpr size_t SlotOf(uint32_t nvm3Key) { return nvm3Key - SilabsConfig::kConfigKey_KvsFirstKeySlot; }
@@ -52,6 +69,7 @@ CHIP_ERROR KeyValueStoreManager::Delete(const char *key) { return Impl()->_Delet
 
 CHIP_ERROR KeyValueStoreManagerImpl::Init() {
   ReturnErrorOnFailure(SilabsConfig::Init());
+  mKeyMemo.Clear();
   Silabs::MigrationManager::GetMigrationInstance().applyMigrations();
 
   memset(mKvsKeyMap, 0, sizeof(mKvsKeyMap));
@@ -138,23 +156,44 @@ CHIP_ERROR KeyValueStoreManagerImpl::MapKvsKeyToNvm3(const char *key, uint16_t h
 CHIP_ERROR KeyValueStoreManagerImpl::_Get(const char *key, void *value, size_t value_size, size_t *read_bytes_size,
                                           size_t offset) {
   VerifyOrReturnError(key != nullptr, CHIP_ERROR_INVALID_ARGUMENT);
+  const size_t keyLength = strlen(key);
+  size_t slot = 0;
   uint32_t nvm3Key = 0;
-  ReturnErrorOnFailure(MapKvsKeyToNvm3(key, hashKvsKeyString(key), nvm3Key, false));
+  const bool remembered = RememberedSlot(key, keyLength, slot);
+  if (remembered) {
+    nvm3Key = SlotKey(slot);
+  } else {
+    ReturnErrorOnFailure(MapKvsKeyToNvm3(key, hashKvsKeyString(key), nvm3Key, false));
+  }
   size_t read = 0;
-  CHIP_ERROR err = SilabsConfig::ReadConfigValueBin(nvm3Key, static_cast<uint8_t *>(value), value_size, read,
-                                                    offset + strlen(key));
-  if (err == CHIP_DEVICE_ERROR_CONFIG_NOT_FOUND) err = CHIP_ERROR_PERSISTED_STORAGE_VALUE_NOT_FOUND;
+  CHIP_ERROR err =
+      SilabsConfig::ReadConfigValueBin(nvm3Key, static_cast<uint8_t *>(value), value_size, read, offset + keyLength);
+  if (err == CHIP_DEVICE_ERROR_CONFIG_NOT_FOUND) {
+    mKeyMemo.ForgetSlot(SlotOf(nvm3Key));
+    err = CHIP_ERROR_PERSISTED_STORAGE_VALUE_NOT_FOUND;
+  } else if (!remembered) {
+    mKeyMemo.Remember(key, keyLength, SlotOf(nvm3Key));
+  }
   if (read_bytes_size != nullptr) *read_bytes_size = read;
   return err;
 }
 
 CHIP_ERROR KeyValueStoreManagerImpl::_Put(const char *key, const void *value, size_t value_size) {
   VerifyOrReturnError(key != nullptr, CHIP_ERROR_INVALID_ARGUMENT);
-  const uint16_t hash = hashKvsKeyString(key);
-  uint32_t nvm3Key = 0;
-  ReturnErrorOnFailure(MapKvsKeyToNvm3(key, hash, nvm3Key, true));
-
   const size_t keyLength = strlen(key);
+  size_t slot = 0;
+  uint32_t nvm3Key = 0;
+  // A remembered key's slot is in use, so its map entry already holds the
+  // key's hash: neither is looked for again.
+  uint16_t hash = 0;
+  const bool remembered = RememberedSlot(key, keyLength, slot);
+  if (remembered) {
+    nvm3Key = SlotKey(slot);
+  } else {
+    hash = hashKvsKeyString(key);
+    ReturnErrorOnFailure(MapKvsKeyToNvm3(key, hash, nvm3Key, true));
+  }
+
   auto *record = static_cast<uint8_t *>(Platform::MemoryAlloc(keyLength + value_size + 1));
   VerifyOrDie(record != nullptr);
   memcpy(record, key, keyLength);
@@ -163,9 +202,12 @@ CHIP_ERROR KeyValueStoreManagerImpl::_Put(const char *key, const void *value, si
   Platform::MemoryFree(record);  // the heap wipes what it takes back
   ReturnErrorOnFailure(err);
 
-  const size_t slot = SlotOf(nvm3Key);
+  slot = SlotOf(nvm3Key);
   const bool newSlot = mKvsKeyMap[slot] == 0;
-  mKvsKeyMap[slot] = hash;
+  if (!remembered) {
+    mKvsKeyMap[slot] = hash;
+    mKeyMemo.Remember(key, keyLength, slot);
+  }
   if (newSlot) {
     // The key is reachable after a reset only once the map says so.
     err = ForceKeyMapSave();
@@ -182,10 +224,15 @@ CHIP_ERROR KeyValueStoreManagerImpl::_Put(const char *key, const void *value, si
 
 CHIP_ERROR KeyValueStoreManagerImpl::_Delete(const char *key) {
   VerifyOrReturnError(key != nullptr, CHIP_ERROR_INVALID_ARGUMENT);
+  size_t slot = 0;
   uint32_t nvm3Key = 0;
-  ReturnErrorOnFailure(MapKvsKeyToNvm3(key, hashKvsKeyString(key), nvm3Key, false));
+  if (RememberedSlot(key, strlen(key), slot)) {
+    nvm3Key = SlotKey(slot);
+  } else {
+    ReturnErrorOnFailure(MapKvsKeyToNvm3(key, hashKvsKeyString(key), nvm3Key, false));
+  }
   ReturnErrorOnFailure(SilabsConfig::ClearConfigValue(nvm3Key));
-  mKvsKeyMap[SlotOf(nvm3Key)] = 0;
+  ClearSlot(SlotOf(nvm3Key));
   ScheduleKeyMapSave();
   return CHIP_NO_ERROR;
 }
@@ -195,6 +242,7 @@ void KeyValueStoreManagerImpl::ErasePartition() {
     (void)SilabsConfig::ClearConfigValue(key);
   }
   memset(mKvsKeyMap, 0, sizeof(mKvsKeyMap));
+  mKeyMemo.Clear();
 }
 
 void KeyValueStoreManagerImpl::ScheduleKeyMapSave() {
@@ -216,7 +264,7 @@ int32_t KeyValueStoreManagerImpl::KvsKeyMapCleanup(void *) {
     // delete this slot's key and give the slot to a new key meanwhile.
     PlatformMgr().LockChipStack();
     if (mKvsKeyMap[slot] != 0 && !SilabsConfig::ConfigValueExists(SlotKey(slot))) {
-      mKvsKeyMap[slot] = 0;
+      ClearSlot(slot);
       changed = true;
     }
     PlatformMgr().UnlockChipStack();
@@ -248,6 +296,7 @@ void KeyValueStoreManagerImpl::KvsMapMigration() {
   }
 
   memset(mKvsKeyMap, 0, sizeof(mKvsKeyMap));
+  mKeyMemo.Clear();
   for (size_t i = 0; i < kLegacyNameCount; ++i) {
     const char *name = names + i * kLegacyNameSize;
     size_t valueLength = 0;

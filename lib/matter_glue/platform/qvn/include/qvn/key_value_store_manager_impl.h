@@ -10,6 +10,10 @@
 // no key length to rebuild the map from); updates and deletes save it 2000
 // ms after the last change.
 //
+// The slots of the last keys found or stored are remembered in RAM
+// (KvsKeyMemo), so a repeated get, put or delete of a key skips its hash
+// and the key-prefix reads.
+//
 // Known limit of the record format, kept because stored data and the
 // migration of the older layout rely on it: a record holds no key length,
 // so a key that is a prefix of another key with the same 16-bit hash would
