@@ -363,6 +363,12 @@ void vcore_sim_point(void) {
     if (vcore_context_current()) park_forever();
     return;
   }
+  // Inside a device event (the SysTick event reaches a simulation point):
+  // the event finishes first. Taking an interrupt here could switch to
+  // another context in the middle of the event list, and no event would
+  // run until this one resumed; the simulation point that runs the events
+  // takes the interrupts after them.
+  if (c.in_events) return;
   if (c.mode == VCORE_TIME_REAL) sync_real_time();
   if (inbox_nonempty.load(std::memory_order_acquire)) drain_inbox();
   if (!c.events.empty() && c.events.begin()->first.first <= c.now_ns) run_due_events();

@@ -92,6 +92,38 @@ TEST(DeviceEvents, IdleJumpsToTheNextEventAndEventsRunInOrder) {
   EXPECT_EQ(woke_tick, 2u);
 }
 
+// An event that raises an interrupt and reaches a simulation point (as the
+// SysTick event does) finishes before the interrupt is taken: a task the
+// handler switches to runs after the event, never inside it, where the
+// events behind it could not run until the interrupted context resumed.
+TEST(DeviceEvents, AnInterruptRaisedInsideAnEventIsTakenAfterIt) {
+  static std::vector<int> order;
+  static std::vector<int> seen_by_task;
+  order.clear();
+  seen_by_task.clear();
+  auto r = device_test::run([&] {
+    static TaskHandle_t waiter;
+    waiter = xTaskGetCurrentTaskHandle();
+    set_irq(kIrqA, 8, [] {
+      BaseType_t woken = pdFALSE;
+      vTaskNotifyGiveFromISR(waiter, &woken);
+      portYIELD_FROM_ISR(woken);
+    });
+    vcore_event_at(2000000,
+                   [](void *) {
+                     order.push_back(1);
+                     vcore_irq_set_pending(kIrqA);
+                     vcore_sim_point();
+                     order.push_back(2);
+                   },
+                   nullptr);
+    ulTaskNotifyTake(pdTRUE, portMAX_DELAY);
+    seen_by_task = order;
+  });
+  EXPECT_FALSE(r.halted) << r.halt_reason;
+  EXPECT_EQ(seen_by_task, (std::vector<int>{1, 2}));
+}
+
 TEST(RealTime, DelaysLastAtLeastTheirTicks) {
   TickType_t elapsed = 0;
   device_test::Options o;
