@@ -33,6 +33,12 @@ set(PRINT_GLUE_WRAPPED_SYMBOLS
 # The runtime library's abort becomes the target's crash (its __wrap_abort
 # is the hardware layer's crash hook).
 list(APPEND PRINT_GLUE_WRAPPED_SYMBOLS abort)
+# Bound outside the image, by the simulated network processor that every
+# program with the firmware's crypto layer links: the call that points
+# mbedTLS at the M4's heap, so that models allocate from the host
+# (platform/wiseconnect/sim/model_heap.cpp). An image without that call is
+# not affected.
+set(FW_IMAGE_SIMULATION_WRAPPED_SYMBOLS mbedtls_platform_set_calloc_free)
 
 function(fw_link_firmware_with_print_glue executable)
   cmake_parse_arguments(ARG "" "" "ROOTS;FIRMWARE" ${ARGN})
@@ -68,7 +74,7 @@ function(fw_link_firmware_with_print_glue executable)
   foreach(symbol IN LISTS ARG_ROOTS)
     list(APPEND link_flags "-Wl,--undefined=${symbol}")
   endforeach()
-  foreach(symbol IN LISTS PRINT_GLUE_WRAPPED_SYMBOLS)
+  foreach(symbol IN LISTS PRINT_GLUE_WRAPPED_SYMBOLS FW_IMAGE_SIMULATION_WRAPPED_SYMBOLS)
     list(APPEND link_flags "-Wl,--wrap=${symbol}")
   endforeach()
   separate_arguments(target_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS}")

@@ -133,6 +133,9 @@ vcore_event_id vcore_event_at(uint64_t at_ns, vcore_event_fn fn, void *context);
 vcore_event_id vcore_event_after(uint64_t delay_ns, vcore_event_fn fn, void *context);
 // Returns true when the event was still pending.
 bool vcore_event_cancel(vcore_event_id id);
+// True while a timed device event runs (model code, not the firmware). On
+// the core's thread only.
+bool vcore_in_device_event(void);
 
 // --- Outside input -----------------------------------------------------------
 

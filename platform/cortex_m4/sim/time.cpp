@@ -284,6 +284,8 @@ vcore_event_id vcore_event_at(uint64_t at_ns, vcore_event_fn fn, void *context) 
   return id;
 }
 
+bool vcore_in_device_event(void) { return core().in_events; }
+
 vcore_event_id vcore_event_after(uint64_t delay_ns, vcore_event_fn fn, void *context) {
   return vcore_event_at(core().now_ns + delay_ns, fn, context);
 }
