@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "ble_fixture.h"
+#include "ble_worker.h"
 #include "chip_flash.h"
 #include "nvm.h"
 #include "vuno/record.h"
@@ -169,6 +170,34 @@ TEST(BleSecurity, APairingCutOffBeforeTheKeysLeavesNoBondAndOpenAdvertising) {
         // Anyone may pair now.
         Central other(*world.air, stranger());
         ASSERT_TRUE(connect_and_pair(world, other));
+      },
+      up());
+  EXPECT_FALSE(outcome.link.result.halted) << outcome.link.result.halt_reason;
+}
+
+// A stop that wakes the worker together with pairing events ends the worker
+// without handling them: no pairing answer, no bond saved, no pairing
+// failure handled.
+TEST(BleSecurity, AStopArrivingWithPairingEventsEndsTheWorkerWithoutHandlingThem) {
+  const Outcome outcome = run(
+      [](World &world) {
+        Central central(*world.air);
+        ASSERT_TRUE(central.connect(12));
+        ASSERT_TRUE(wait_until([&] { return central.connected() && ble_worker_instance->connected; }));
+        ASSERT_TRUE(ble_worker_is_running());
+        VunoThread *thread = ble_worker_instance->thread;
+        const size_t log_before = log().size();
+        // One call: the worker wakes once with all four bits.
+        const uint32_t events =
+            BLEWorkerEvtExit | BLEWorkerSmpResponse | BLEWorkerSmpSecurityKeys | BleWorkerSmpPairingFailed;
+        ASSERT_NE(vuno_thread_flags_set(vuno_thread_get_id(thread), events), static_cast<uint32_t>(VunoFlagErrorParameter));
+        (void)vuno_thread_join(thread);
+        const std::string after = log().substr(log_before);
+        for (const char *line : {"BLEWorkerSmpResponse", "BLEWorkerSmpSecurityKeys", "BleWorkerSmpPairingFailed"}) {
+          EXPECT_EQ(after.find(line), std::string::npos) << line << "\n" << after;
+        }
+        EXPECT_FALSE(stored_bond());
+        EXPECT_EQ(ble_worker_instance->state, BleWorkerStateIdle);
       },
       up());
   EXPECT_FALSE(outcome.link.result.halted) << outcome.link.result.halt_reason;

@@ -1,6 +1,7 @@
 // The BLE worker's small utilities on the virtual chip: the debug canary
 // (once per reset, or every time), the payload text of the first chunk's
-// log line, and UUID comparison.
+// log line, UUID comparison, and a service's input frame when the service
+// queue is full.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,9 @@
 
 #include "ble_canary.h"
 #include "ble_fixture.h"
+#include "ble_internal.h"
+#include "ble_service_object.h"
+#include "vuno/message_queue.h"
 
 namespace {
 
@@ -135,6 +139,44 @@ TEST(BleUtilities, UuidsAreEqualOnlyInTheSameSizeAndValue) {
     EXPECT_EQ(ble_compare_uuid(&cases[n].a, &cases[n].b), cases[n].equal) << n;
     EXPECT_EQ(ble_compare_uuid(&cases[n].b, &cases[n].a), cases[n].equal) << n;
   }
+}
+
+// A host frame for a service whose queue is full is dropped with a warning,
+// and the service's input frame is given back: the next frame is taken
+// without waiting for the lock (which would log "Failed to lock frame").
+TEST(BleServiceQueue, AFrameThatFindsTheQueueFullGivesTheInputFrameBack) {
+  const Outcome outcome = run(
+      [](World &world) {
+        // A service object of its own on the service's channel, with a
+        // queue that nothing reads.
+        ASSERT_TRUE(wait_until([&] { return world.ble->intercom_ch != nullptr; }));
+        VunoMessageQueue *queue = vuno_message_queue_alloc(1, sizeof(BleServiceObject *));
+        BleServiceObject *service =
+            ble_service_alloc(&service_config[BleServiceIndexBattery], queue, world.ble->intercom_ch);
+        BleServiceObject *occupant = service;
+        ASSERT_EQ(vuno_message_queue_put(queue, &occupant, 0), VunoStatusOk);
+
+        BleIntercomFrameHeader header = {};
+        header.frame_type = BleIntercomFrameTypeRequest;
+        header.data_size = 2;
+        uint8_t frame[sizeof header + 2] = {};
+        std::memcpy(frame, &header, sizeof header);
+        for (int n = 0; n < 2; ++n) {
+          ble_service_process_mailbox(service, frame, sizeof frame);
+          EXPECT_FALSE(ble_service_frame_pending(service->input_frame)) << n;
+        }
+        const std::string text = log();
+        size_t warnings = 0;
+        for (size_t at = text.find("unable to enqueue"); at != std::string::npos;
+             at = text.find("unable to enqueue", at + 1)) {
+          ++warnings;
+        }
+        EXPECT_EQ(warnings, 2u) << text;
+        EXPECT_EQ(text.find("Failed to lock frame"), std::string::npos) << text;
+        EXPECT_EQ(vuno_message_queue_get_count(queue), 1u);
+      },
+      quiet());
+  EXPECT_FALSE(outcome.link.result.halted) << outcome.link.result.halt_reason;
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // device with a green light, and a button pressed through a board-control
 // line arrives at the host; the host brings Matter up, shows the pairing
 // codes a board-control line asks for, and the simulated controller on the
-// launcher's socket commissions the light with them and switches it. The
-// test waits for each line it checks (bounded), never for a fixed span.
+// launcher's socket commissions the light with them and switches it; a
+// phone driven by "ble ..." lines finds the device the host brought up,
+// pairs and writes, and the host hears the write. The test waits for each
+// line it checks (bounded), never for a fixed span.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -239,6 +241,25 @@ TEST(PersonAtTheLauncher, CommissionsTheLightWithTheCodesTheHostShowsAndSwitches
     }
   }
   std::filesystem::remove_all(folder);
+}
+
+TEST(PersonAtTheLauncher, PairsAPhoneWhoseWriteTheHostHears) {
+  SKIP_UNDER_THE_SANITIZERS();
+  Launcher launcher;
+  ASSERT_TRUE(launcher.wait_for("host: ble: Enable answered: Advertising")) << launcher.notes();
+  const std::pair<const char *, const char *> steps[] = {
+      {"ble scan", "ble: \""},
+      {"ble connect", "ble: connected as"},
+      {"ble pair", "ble: paired and bonded"},
+      {"ble discover", "ble: discovered"},
+      {"ble write uart-rx hello", "host: ble: central wrote"},
+  };
+  for (const auto &[line, seen] : steps) {
+    const size_t from = launcher.mark();
+    launcher.say(line);
+    ASSERT_TRUE(launcher.wait_for(seen, from)) << line << "\n" << launcher.notes();
+  }
+  ASSERT_TRUE(launcher.wait_for("hello", launcher.notes().rfind("host: ble: central wrote"))) << launcher.notes();
 }
 
 }  // namespace
