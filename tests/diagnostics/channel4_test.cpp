@@ -82,6 +82,15 @@ TEST(ToolsOverChannel4, EveryToolAnswersTheHostsTerminal) {
             {"exit", "", "917"},
             {"ble_usart_echo", "| Welcome to BLE USART shell! |", "ble_usart"},
             {"exit", "", "917"},
+            // The radio tools add their commands once the processor is set
+            // up, which their last notification tells (the prompt is drawn
+            // again after it).
+            {"wifi_rf_test", "start_app: 1", "\033[1Gwifi_rf_test"},
+            {"set_channel 6", "Channel set: 2437 MHz\r\n", "wifi_rf_test"},
+            {"exit", "", "917"},
+            {"wifi_calibration", "Transmit test started", "\033[1Gwifi_calibration"},
+            {"set_channel 14", "Invalid channel number\r", "wifi_calibration"},
+            {"exit", "", "917"},
         };
         for (const Step &step : steps) EXPECT_TRUE(run(step.line, step.expected, step.prompt)) << step.line;
 

@@ -8,7 +8,9 @@
 #include "crypto_test.h"
 #include "netstat.h"
 #include "nvm_test.h"
+#include "wifi_calibration.h"
 #include "wifi_cli_test.h"
+#include "wifi_rf_test.h"
 #include "firmware_applications/command_table.h"
 
 namespace {
@@ -16,6 +18,7 @@ namespace {
 const TavorinInternalCommandApplication commands[] = {
     {cli_command_top, "top", 2048, CliCommandFlagDefault},
     {netstat_cli_command_entry, "netstat", 2048, CliCommandFlagDefault},
+    {wifi_rf_test_command, "wifi_rf_test", 2048, CliCommandFlagDefault},
     {cli_command_uptime, "uptime", 2048, CliCommandFlagDefault},
     {cli_command_free, "free", 2048, CliCommandFlagDefault},
     {crypto_test, "crypto_test", 4096, CliCommandFlagDefault},
@@ -28,6 +31,7 @@ const TavorinInternalCommandApplication commands[] = {
     {crypto_command, "crypto", 4096, CliCommandFlagDefault},
     {ble_ibeacon_command, "ble_ibeacon", 2048, CliCommandFlagDefault},
     {ble_usart_echo_command, "ble_usart_echo", 2048, CliCommandFlagDefault},
+    {wifi_calibration_command, "wifi_calibration", 2048, CliCommandFlagDefault},
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "vuno/check.h"
 #include "vuno/kernel.h"
 #include "vuno/log.h"
+#include "wifi_callbacks.h"
 #include "wifi_internal.h"
 
 namespace {
@@ -59,9 +60,11 @@ sl_status_t wifi_init_driver(Wifi *instance) {
   if (status != SL_STATUS_OK) return status;
   status = sl_wifi_set_advanced_client_configuration(SL_WIFI_CLIENT_2_4GHZ_INTERFACE, &wifi_advanced_client);
   if (status != SL_STATUS_OK) return status;
-  status = sli_wifi_set_callback(SL_WIFI_SCAN_RESULT_EVENTS, wifi_scan_callback, nullptr, instance);
+  // The service is the standing owner of both groups: a test tool that
+  // claims one for its run gives it back to the service when it ends.
+  status = wifi_callbacks_set_owner(SL_WIFI_SCAN_RESULT_EVENTS, wifi_scan_callback, instance);
   if (status != SL_STATUS_OK) return status;
-  status = sli_wifi_set_callback(SL_WIFI_STATS_RESPONSE_EVENTS, wifi_stats_callback, nullptr, instance);
+  status = wifi_callbacks_set_owner(SL_WIFI_STATS_RESPONSE_EVENTS, wifi_stats_callback, instance);
   if (status != SL_STATUS_OK) return status;
   sl_mac_address_t mac;
   status = sl_wifi_get_mac_address(SL_WIFI_CLIENT_2_4GHZ_INTERFACE, &mac);
