@@ -192,7 +192,9 @@ TEST(BleIbeacon, AFailedStepEndsTheWorkerWithoutAdvertising) {
 // The services' GAP owner, as the BLE service registers it.
 struct ServiceOwner {
   static inline int connects = 0;
+  static inline int disconnects = 0;
   static void on_enhance_connect(rsi_ble_event_enhance_conn_status_t *) { ++connects; }
+  static void on_disconnect(rsi_ble_event_disconnect_t *, uint16_t) { ++disconnects; }
 };
 
 // Under the running services the tool borrows the processor: it leaves it
@@ -203,8 +205,10 @@ TEST(BleIbeacon, ARunningProcessorIsGivenBackWithItsGapEvents) {
     ble_test::boot_as_the_services_do();
     BleCallbacks owner = {};
     owner.gap.enhance_connect = ServiceOwner::on_enhance_connect;
+    owner.gap.disconnect = ServiceOwner::on_disconnect;
     ble_callbacks_set_owner(&owner);
     ServiceOwner::connects = 0;
+    ServiceOwner::disconnects = 0;
     ASSERT_EQ(rsi_ble_start_advertising(), 0);  // the service advertises
 
     terminal.send("ble_ibeacon\r");
@@ -216,10 +220,11 @@ TEST(BleIbeacon, ARunningProcessorIsGivenBackWithItsGapEvents) {
       ASSERT_TRUE(central.connect());
       ASSERT_TRUE(terminal.wait_for("Connected to address", 5000)) << terminal.output();
       EXPECT_EQ(ServiceOwner::connects, 0);
-      central.disconnect();
-      ASSERT_TRUE(wait_until([&] { return air.scan().has_value(); }));
+      // Leaving ends the beacon's link too; the services see none of it.
+      leave(terminal);
+      EXPECT_FALSE(central.connected());
+      EXPECT_EQ(ServiceOwner::disconnects, 0);
     }
-    leave(terminal);
     EXPECT_TRUE(nwp_sim_state().running);
     EXPECT_FALSE(air.scan().has_value());
 

@@ -66,21 +66,24 @@ void on_connect(rsi_ble_event_conn_status_t *event) {
   c.dev_addr_type = event->dev_addr_type;
   memcpy(c.dev_addr, event->dev_addr, RSI_DEV_ADDR_LEN);
   c.status = event->status;
-  vuno_thread_flags_set(vuno_thread_get_id(app->thread), BLETiBeaconEvtConnected);
+  app->link_up = true;
+  if (!app->worker_done) vuno_thread_flags_set(vuno_thread_get_id(app->thread), BLETiBeaconEvtConnected);
 }
 
 void on_enhance_connect(rsi_ble_event_enhance_conn_status_t *event) {
   BLETiBeaconApp *app = running_app;
   if (app == nullptr) return;
   app->connected = *event;
-  vuno_thread_flags_set(vuno_thread_get_id(app->thread), BLETiBeaconEvtConnected);
+  app->link_up = true;
+  if (!app->worker_done) vuno_thread_flags_set(vuno_thread_get_id(app->thread), BLETiBeaconEvtConnected);
 }
 
 void on_disconnect(rsi_ble_event_disconnect_t *event, uint16_t) {
   BLETiBeaconApp *app = running_app;
   if (app == nullptr) return;
   app->disconnected = *event;
-  vuno_thread_flags_set(vuno_thread_get_id(app->thread), BLETiBeaconEvtDisconnected);
+  app->link_up = false;
+  if (!app->worker_done) vuno_thread_flags_set(vuno_thread_get_id(app->thread), BLETiBeaconEvtDisconnected);
 }
 
 // The beacon takes every BLE event while it runs; it acts on these three.
@@ -91,13 +94,19 @@ const BleCallbacks kCallbacks = {
 };
 
 // Gives the processor back as the tool found it: stops it when the tool
-// started it, else ends the beacon's advertising and leaves it running.
+// started it; else ends the beacon's advertising and its central's link
+// (waiting, a tick at a time and at most a second, for the disconnection,
+// which still reaches the tool) and leaves it running. Call while the
+// claim holds.
 void give_back_nwp(BLETiBeaconApp *app) {
   if (app->started_nwp) {
     (void)sl_wifi_deinit();
     app->started_nwp = false;
-  } else {
-    (void)rsi_ble_stop_advertising();
+    return;
+  }
+  (void)rsi_ble_stop_advertising();
+  if (app->link_up && rsi_ble_disconnect(app->connected.dev_addr) == 0) {
+    for (int tick = 0; tick < 1000 && app->link_up; tick++) vuno_delay_tick(1);
   }
 }
 
@@ -201,18 +210,25 @@ bool handle(BLETiBeaconApp *app, uint32_t flags) {
 
 int32_t worker(void *context) {
   BLETiBeaconApp *app = static_cast<BLETiBeaconApp *>(context);
-  if (!bring_up(app)) return 0;
+  if (!bring_up(app)) {
+    app->worker_done = true;
+    return 0;
+  }
   VUNO_LOG_D(BLE_IBEACON_TAG, "Worker Start");
   while (!app->exit) {
     const uint32_t flags = vuno_thread_flags_wait(
         BLETiBeaconEvtConnected | BLETiBeaconEvtDisconnected | BLETiBeaconEvtExit, VunoFlagWaitAny, VunoWaitForever);
     if ((flags & VunoFlagError) != 0) continue;
     if ((flags & BLETiBeaconEvtExit) != 0) break;
-    if (!handle(app, flags)) return 0;
+    if (!handle(app, flags)) {
+      app->worker_done = true;
+      return 0;
+    }
   }
+  give_back_nwp(app);
   ble_callbacks_release(app->claim);
   app->claim = nullptr;
-  give_back_nwp(app);
+  app->worker_done = true;
   VUNO_LOG_D(BLE_IBEACON_TAG, "Worker Stop");
   return 0;
 }
@@ -238,10 +254,11 @@ void ble_ibeacon_app_stop(BLETiBeaconApp *app) {
   vuno_thread_free(app->thread);
   // A worker that ended on a failure leaves the claim and the processor:
   // both go back here, so every way out leaves them as the tool found them.
+  app->worker_done = true;
   const bool left = app->claim != nullptr || app->started_nwp;
+  if (left) give_back_nwp(app);
   ble_callbacks_release(app->claim);
   running_app = nullptr;
-  if (left) give_back_nwp(app);
   vuno_string_free(app->msg);
   memmgr_free(app);
 }

@@ -32,6 +32,8 @@ struct BLETiBeaconApp {
   char remote_address[18];
   bool started_nwp;  // the tool booted the processor (and so stops it)
   BleCallbackClaim *claim;
+  volatile bool link_up;      // a central is connected (set by the callbacks)
+  volatile bool worker_done;  // the worker has ended: the callbacks leave its flags alone
   volatile bool exit;
 };
 
