@@ -12,5 +12,5 @@
 # links: network, intercom, the lwIP port); so the table brings the service's
 # library even into programs that do not run the service.
 set(FW_COMMAND_TABLE_LIBRARIES nvm_test crypto_command crypto_test netstat
-    wifi_cli_test wifi_rf_test wifi_calibration ble_ibeacon ble_usart_echo
+    wifi_cli_test wifi_rf_test wifi_calibration ble_ibeacon ble_usart_echo ble_per_test
     wifi network intercom lwip_glue lwip wiseconnect sl_glue)

@@ -2,6 +2,7 @@
 // Each command adds its row here when it lands; every row runs in a thread
 // of its own named after the command, with the pipe as its stdio.
 #include "ble_ibeacon.h"
+#include "ble_per_test.h"
 #include "ble_usart_echo.h"
 #include "cli_commands.h"
 #include "crypto_command.h"
@@ -32,6 +33,8 @@ const TavorinInternalCommandApplication commands[] = {
     {ble_ibeacon_command, "ble_ibeacon", 2048, CliCommandFlagDefault},
     {ble_usart_echo_command, "ble_usart_echo", 2048, CliCommandFlagDefault},
     {wifi_calibration_command, "wifi_calibration", 2048, CliCommandFlagDefault},
+    {ble_test_command, "ble_test", 2048, CliCommandFlagDefault},
+    {ble_per_test_command, "ble_per_test", 2048, CliCommandFlagDefault},
 };
 
 }  // namespace

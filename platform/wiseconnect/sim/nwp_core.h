@@ -22,6 +22,8 @@ struct NwpCore {
   bool running = false;
   uint16_t oper_mode = 0;
   uint16_t coex_mode = 0;
+  uint8_t region_code = 0;
+  bool wlan_radio_on = false;  // off while powered off and after sl_si91x_disable_radio
   bool unresponsive = false;
   NwpFault faults[static_cast<size_t>(NwpCommand::Count)];
   sl_wifi_device_configuration_t boot_configuration = {};
@@ -62,3 +64,7 @@ int nwp_mbedtls_random(void *context, unsigned char *out, size_t length);
 // what was stored stays).
 void nwp_rf_reset();
 void nwp_rf_power_off();
+
+// The BLE test modes' part of a reset and of a power-off: any test ends.
+void nwp_ble_test_reset();
+void nwp_ble_test_power_off();

@@ -59,6 +59,7 @@ void nwp_sim_reset() {
   nwp_wifi_reset();
   nwp_rf_reset();
   nwp_ble_sim_reset();
+  nwp_ble_test_reset();
 }
 
 void nwp_sim_configure(const NwpSimConfig &config) { nwp_core().config = config; }
@@ -75,7 +76,7 @@ void nwp_sim_set_unresponsive(bool unresponsive) { nwp_core().unresponsive = unr
 
 NwpSimState nwp_sim_state() {
   const NwpCore &core = nwp_core();
-  return {core.running, core.oper_mode, core.coex_mode};
+  return {core.running, core.oper_mode, core.coex_mode, core.region_code, core.wlan_radio_on};
 }
 
 bool nwp_admitted(NwpCommand command, sl_status_t *answer) {
@@ -108,6 +109,8 @@ sl_status_t nwp_boot(const sl_wifi_device_configuration_t *configuration) {
   core.running = true;
   core.oper_mode = configuration->boot_config.oper_mode;
   core.coex_mode = configuration->boot_config.coex_mode;
+  core.region_code = configuration->region_code;
+  core.wlan_radio_on = true;
   core.boot_configuration = *configuration;
   return SL_STATUS_OK;
 }
@@ -117,9 +120,25 @@ void nwp_power_off() {
   core.running = false;
   core.oper_mode = 0;
   core.coex_mode = 0;
+  core.region_code = 0;
+  core.wlan_radio_on = false;
   nwp_wifi_power_off();
   nwp_rf_power_off();
   nwp_ble_power_off();
+  nwp_ble_test_power_off();
+}
+
+sl_status_t nwp_set_region(uint16_t operation_mode, uint8_t region_code) {
+  if (!known_oper_mode(operation_mode)) return SL_STATUS_INVALID_PARAMETER;
+  nwp_core().region_code = region_code;
+  return SL_STATUS_OK;
+}
+
+sl_status_t nwp_disable_wlan_radio() {
+  nwp_core().wlan_radio_on = false;
+  // The access points fall silent for the station.
+  nwp_sim_air_changed();
+  return SL_STATUS_OK;
 }
 
 sl_wifi_device_configuration_t nwp_sim_boot_configuration() { return nwp_core().boot_configuration; }

@@ -31,6 +31,8 @@ struct NwpSimState {
   bool running;
   uint16_t oper_mode;  // the boot configuration's, while running
   uint16_t coex_mode;
+  uint8_t region_code;  // the boot configuration's, or the last sl_si91x_set_device_region
+  bool wlan_radio_on;   // running and not switched off by sl_si91x_disable_radio
 };
 
 // Where the network processor keeps its 20 KiB user-data area (command

@@ -75,9 +75,11 @@ bool name_is(const NwpAccessPoint &ap, const sl_wifi_ssid_t &ssid) {
   return ap.ssid.size() == ssid.length && std::memcmp(ap.ssid.data(), ssid.value, ssid.length) == 0;
 }
 
+// A switched-off WLAN radio hears none.
 std::vector<NwpAccessPoint> in_range() {
   const Station &s = station();
-  return s.air != nullptr ? s.air->access_points() : std::vector<NwpAccessPoint>{};
+  if (s.air == nullptr || !nwp_core().wlan_radio_on) return {};
+  return s.air->access_points();
 }
 
 // Whether a station asking for `wanted` can join an access point of `offered`.

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "rsi_ble_apis.h"
+#include "rsi_ble_per_apis.h"
 #include "sl_status.h"
 
 // The calls, as fault injection names them.
@@ -46,6 +47,12 @@ enum class NwpBleCall : uint8_t {
   Notify,
   MtuExchange,
   ConnParamsUpdate,
+  PerTransmit,  // the test modes of rsi_ble_per_apis.h
+  PerReceive,
+  PerStats,
+  TxTestMode,
+  RxTestMode,
+  EndTestMode,
   Count,
 };
 
@@ -93,6 +100,12 @@ int32_t nwp_ble_resolving_list(uint8_t operation, uint8_t type, const uint8_t *a
                                const uint8_t *local_irk);
 int32_t nwp_ble_address_resolution(uint8_t enable, uint16_t timeout_s);
 int32_t nwp_ble_privacy_mode(uint8_t type, const uint8_t *address, uint8_t mode);
+int32_t nwp_ble_per_transmit(const rsi_ble_per_transmit_t &request);
+int32_t nwp_ble_per_receive(const rsi_ble_per_receive_t &request);
+int32_t nwp_ble_per_stats(rsi_bt_per_stats_t *out);
+int32_t nwp_ble_tx_test(uint8_t channel, uint8_t phy, uint8_t length, uint8_t payload_type);
+int32_t nwp_ble_rx_test(uint8_t channel, uint8_t phy, uint8_t modulation);
+int32_t nwp_ble_end_test(uint16_t *packets);
 
 // --- Events --------------------------------------------------------------------
 

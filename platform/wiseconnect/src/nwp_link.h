@@ -56,6 +56,8 @@ enum class NwpCommand : uint8_t {
   EvmOffset,
   EvmWrite,
   DpdCalibration,
+  SetRegion,     // sl_si91x_set_device_region
+  DisableRadio,  // sl_si91x_disable_radio
   Count,
 };
 
@@ -72,6 +74,10 @@ bool nwp_admitted(NwpCommand command, sl_status_t *answer);
 bool nwp_is_running();
 sl_status_t nwp_boot(const sl_wifi_device_configuration_t *configuration);
 void nwp_power_off();
+// The region of the radio's channels and power; the WLAN radio off until
+// the next power-off.
+sl_status_t nwp_set_region(uint16_t operation_mode, uint8_t region_code);
+sl_status_t nwp_disable_wlan_radio();
 
 sl_status_t nwp_flash_read(uint32_t address, size_t length, uint8_t *out);
 sl_status_t nwp_flash_program(uint32_t address, const uint8_t *data, uint32_t length);

@@ -3,6 +3,7 @@
 // frames with their losses drawn from a seeded generator.
 #include "world/rf_bench.h"
 
+#include "paced_draws.h"
 #include "vcore.h"
 
 namespace world {
@@ -69,18 +70,11 @@ NwpRfReception RfBench::frames_received(uint16_t channel, uint64_t from_ns, uint
   const auto found = transmitters_.find(channel);
   if (found == transmitters_.end() || to_ns <= from_ns) return received;
   const Transmitter &transmitter = found->second;
-  const uint64_t period = 1000000000u / transmitter.frames_per_second;
-  // Frames at k * period with from_ns <= k * period < to_ns.
-  const uint64_t first = (from_ns + period - 1) / period;
-  const uint64_t end = (to_ns + period - 1) / period;
-  std::bernoulli_distribution lost(transmitter.loss);
-  for (uint64_t k = first; k < end; ++k) {
-    if (lost(random_)) {
-      received.crc_fail++;
-    } else {
-      received.crc_pass++;
-    }
-  }
+  PacedDraws draws;
+  draw_losses(paced_units(1000000000u / transmitter.frames_per_second, from_ns, to_ns), transmitter.loss, random_,
+              &draws);
+  received.crc_pass = static_cast<uint32_t>(draws.passed);
+  received.crc_fail = static_cast<uint32_t>(draws.failed);
   received.rssi_dbm = transmitter.rssi_dbm;
   return received;
 }
