@@ -91,6 +91,12 @@ TEST(ToolsOverChannel4, EveryToolAnswersTheHostsTerminal) {
             {"wifi_calibration", "Transmit test started", "\033[1Gwifi_calibration"},
             {"set_channel 14", "Invalid channel number\r", "wifi_calibration"},
             {"exit", "", "917"},
+            {"ble_test", "Local device address 02:17:91:7A:00:02", "\033[1Gble_per"},
+            {"stop", "\033[31mInvalid state\033[0m", "ble_per"},
+            {"exit", "", "917"},
+            {"ble_per_test", "start_app: 1", "\033[1Gble_per"},
+            {"stop", "Invalid state\r\n", "ble_per"},
+            {"exit", "", "917"},
         };
         for (const Step &step : steps) EXPECT_TRUE(run(step.line, step.expected, step.prompt)) << step.line;
 
