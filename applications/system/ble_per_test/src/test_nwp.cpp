@@ -1,49 +1,23 @@
 // The tools' hold on the network processor and the address text.
 //
-// A tool boots the processor for Wi-Fi and BLE side by side and stops it
-// again on leaving. When the services run it already, the tool borrows it:
-// it leaves it running, keeps the local name the services gave it and sets
-// that name again on leaving, so the services find the processor as they
-// left it.
+// A tool boots the processor for Wi-Fi and BLE side by side (the BLE tools'
+// one configuration) and stops it again on leaving. When the services run
+// it already, the tool borrows it: it leaves it running, keeps the local
+// name the services gave it and sets that name again on leaving, so the
+// services find the processor as they left it.
 #include <stdio.h>
 #include <string.h>
 
+#include "ble_coex_configuration.h"
 #include "ble_per_internal.h"
 #include "sl_wifi.h"
-#include "sl_wifi_device.h"
 #include "vuno/log.h"
 
 namespace ble_per {
-namespace {
-
-const sl_wifi_device_configuration_t ble_test_configuration = {
-    LOAD_NWP_FW,               // boot_option
-    nullptr,                   // no MAC address
-    SL_WIFI_BAND_MODE_2_4GHZ,  // band
-    SL_WIFI_REGION_US,         // region_code
-    {
-        SL_WIFI_CLIENT_MODE,           // oper_mode
-        SL_WIFI_SYSTEM_WLAN_BLE_MODE,  // coex_mode: Wi-Fi and BLE
-        0xB0,                          // feature_bit_map
-        0x80000004u,                   // tcp_ip_feature_bit_map
-        0x80000000u,                   // custom_feature_bit_map
-        0xA0480000u,                   // ext_custom_feature_bit_map
-        0xC0000000u,                   // bt_feature_bit_map
-        0x80000000u,                   // ext_tcp_ip_feature_bit_map
-        0xE81E1A50u,                   // ble_feature_bit_map
-        0x00004C02u,                   // ble_ext_feature_bit_map
-        1,                             // config_feature_bit_map
-    },
-    {0, 0, 0},
-    0,
-    0,
-};
-
-}  // namespace
 
 sl_status_t nwp_hold_start(NwpHold *hold, const char *tag) {
   *hold = {};
-  const sl_status_t status = sl_wifi_init(&ble_test_configuration, nullptr, sl_wifi_default_event_handler);
+  const sl_status_t status = sl_wifi_init(&ble_coex_device_configuration, nullptr, sl_wifi_default_event_handler);
   if (status == SL_STATUS_OK) {
     hold->started_nwp = true;
   } else if (status == SL_STATUS_ALREADY_INITIALIZED) {
