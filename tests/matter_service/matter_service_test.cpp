@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,7 +33,11 @@
 #include "vuno/pubsub.h"
 #include "vuno/log.h"
 #include "vuno/record.h"
+#include "world/controller_commands.h"
 #include "world/matter_controller.h"
+#include "matter/device_layer/configuration_manager.h"
+#include "matter/device_layer/device_instance_info_provider.h"
+#include "matter/device_layer/diagnostic_data_provider.h"
 
 namespace {
 
@@ -289,11 +294,13 @@ TEST_F(MatterService, RemovingTheFabricSendsOnlyTheFabricCount) {
 // --- Reboots on the same flash image ---------------------------------------
 
 // What one boot left: the host's channel-8 frames, the log, whether it
-// halted, the boot count and unique id it found, and the flash afterwards.
+// halted, whether a check inside the boot failed, the boot count and
+// unique id it found, and the flash afterwards.
 struct BootResult {
   std::vector<Bytes> frames;
   std::string log;
   bool halted = true;
+  bool failed = true;
   uint32_t boot_count = 0;
   std::string unique_id;
   Bytes flash;
@@ -307,13 +314,23 @@ void write_all(const std::string &path, const Bytes &data) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(data.data()), data.size());
 }
 
+// The failed checks of the running test so far.
+int failed_checks() {
+  const ::testing::TestResult *result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+  int failed = 0;
+  for (int i = 0; i < result->total_part_count(); ++i) failed += result->GetTestPartResult(i).failed() ? 1 : 0;
+  return failed;
+}
+
 // Runs one boot in a child process (on `image` when given) and returns
-// what it left.
+// what it left. A check that fails inside the boot (its message printed by
+// the child) fails the test: the child's exit status carries it back.
 BootResult boot_in_child(const services_test::TestDir &dir, Boot boot, const Bytes &image,
                          const std::function<void()> &body) {
   const std::string base = dir.file("boot");
   const pid_t pid = fork();
   if (pid == 0) {
+    const int failed_before = failed_checks();
     if (!image.empty()) {
       boot.setup.prepare_flash = [&image](NorFlash &flash) {
         flash.program(kChipFlashGeometry.base, image.data(), static_cast<uint32_t>(image.size()));
@@ -343,7 +360,7 @@ BootResult boot_in_child(const services_test::TestDir &dir, Boot boot, const Byt
     write_all(base + ".flash", after);
     const std::string facts = std::to_string(out.result.halted ? 1 : 0) + " " + std::to_string(boot_count) + " " + unique_id;
     write_all(base + ".facts", Bytes(facts.begin(), facts.end()));
-    _exit(0);
+    _exit(failed_checks() > failed_before ? 2 : 0);
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -359,7 +376,9 @@ BootResult boot_in_child(const services_test::TestDir &dir, Boot boot, const Byt
   std::istringstream in(std::string(facts.begin(), facts.end()));
   int halted = 1;
   in >> halted >> result.boot_count >> result.unique_id;
-  result.halted = !WIFEXITED(status) || WEXITSTATUS(status) != 0 || halted != 0;
+  result.halted = !WIFEXITED(status) || halted != 0;
+  result.failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+  EXPECT_FALSE(result.failed) << "a check inside the boot failed (see the child's messages above)";
   return result;
 }
 
@@ -839,6 +858,190 @@ TEST_F(MatterService, AnAdministratorOpensAndRevokesAWindowForItsOwnPasscode) {
     EXPECT_EQ(second.pase(kOwnPasscode), CHIP_NO_ERROR) << second.error();
     EXPECT_EQ(admin.invoke(0, AC::Id, AC::Commands::RevokeCommissioning::Id).status, Status::Success);
     EXPECT_NE(second.pase(kOwnPasscode), CHIP_NO_ERROR);
+  });
+  expect_running(out);
+}
+
+}  // namespace
+
+namespace {
+
+namespace BI = chip::app::Clusters::BasicInformation;
+namespace GD = chip::app::Clusters::GeneralDiagnostics;
+namespace AC = chip::app::Clusters::AdministratorCommissioning;
+
+std::string quoted(const char *text) { return "\"" + std::string(text) + "\""; }
+
+// What the providers hold, read on the loop as the cluster code reads them.
+struct ProvidedValues {
+  std::map<std::pair<chip::ClusterId, chip::AttributeId>, std::string> expected;
+};
+
+ProvidedValues provided_values() {
+  ProvidedValues values;
+  world_matter::Controller::run_on_loop([&] {
+    chip::DeviceLayer::DeviceInstanceInfoProvider &info = *chip::DeviceLayer::GetDeviceInstanceInfoProvider();
+    chip::DeviceLayer::ConfigurationManager &config = chip::DeviceLayer::ConfigurationMgr();
+    auto &e = values.expected;
+    char text[300] = {0};
+    uint16_t u16 = 0;
+    uint32_t u32 = 0;
+    uint8_t u8 = 0;
+    auto text_of = [&](chip::AttributeId id, CHIP_ERROR err) {
+      e[{BI::Id, id}] = err == CHIP_NO_ERROR ? quoted(text) : "error";
+    };
+    text_of(BI::Attributes::VendorName::Id, info.GetVendorName(text, sizeof text));
+    text_of(BI::Attributes::ProductName::Id, info.GetProductName(text, sizeof text));
+    text_of(BI::Attributes::HardwareVersionString::Id, info.GetHardwareVersionString(text, sizeof text));
+    text_of(BI::Attributes::SoftwareVersionString::Id, config.GetSoftwareVersionString(text, sizeof text));
+    text_of(BI::Attributes::PartNumber::Id, info.GetPartNumber(text, sizeof text));
+    text_of(BI::Attributes::ProductURL::Id, info.GetProductURL(text, sizeof text));
+    text_of(BI::Attributes::ProductLabel::Id, info.GetProductLabel(text, sizeof text));
+    text_of(BI::Attributes::SerialNumber::Id, info.GetSerialNumber(text, sizeof text));
+    text_of(BI::Attributes::UniqueID::Id, config.GetUniqueId(text, sizeof text));
+    e[{BI::Id, BI::Attributes::VendorID::Id}] = info.GetVendorId(u16) == CHIP_NO_ERROR ? std::to_string(u16) : "error";
+    e[{BI::Id, BI::Attributes::ProductID::Id}] = info.GetProductId(u16) == CHIP_NO_ERROR ? std::to_string(u16) : "error";
+    e[{BI::Id, BI::Attributes::HardwareVersion::Id}] =
+        info.GetHardwareVersion(u16) == CHIP_NO_ERROR ? std::to_string(u16) : "error";
+    e[{BI::Id, BI::Attributes::SoftwareVersion::Id}] =
+        config.GetSoftwareVersion(u32) == CHIP_NO_ERROR ? std::to_string(u32) : "error";
+    uint16_t year = 0;
+    uint8_t month = 0, day = 0;
+    if (info.GetManufacturingDate(year, month, day) == CHIP_NO_ERROR) {
+      snprintf(text, sizeof text, "%04u%02u%02u", unsigned{year}, unsigned{month}, unsigned{day});
+      e[{BI::Id, BI::Attributes::ManufacturingDate::Id}] = quoted(text);
+    }
+    e[{GC::Id, GC::Attributes::RegulatoryConfig::Id}] =
+        config.GetRegulatoryLocation(u8) == CHIP_NO_ERROR ? std::to_string(u8) : "error";
+    e[{GC::Id, GC::Attributes::LocationCapability::Id}] =
+        config.GetLocationCapability(u8) == CHIP_NO_ERROR ? std::to_string(u8) : "error";
+    chip::DeviceLayer::DiagnosticDataProvider &diagnostics = chip::DeviceLayer::GetDiagnosticDataProvider();
+    e[{GD::Id, GD::Attributes::RebootCount::Id}] =
+        diagnostics.GetRebootCount(u16) == CHIP_NO_ERROR ? std::to_string(u16) : "error";
+  });
+  return values;
+}
+
+std::string read_text(world_matter::Controller &controller, chip::ClusterId cluster, chip::AttributeId attribute) {
+  Bytes value;
+  const Status status = controller.read(0, cluster, attribute, &value);
+  if (status != Status::Success) return "status " + std::to_string(static_cast<int>(status));
+  return world_matter::describe_value(value);
+}
+
+// After commissioning the controller reads the root endpoint's attributes
+// that the providers and the server's state answer, each as the provider
+// or the server holds it.
+TEST_F(MatterService, TheControllerReadsTheProvidedAttributesOfTheRootEndpoint) {
+  auto out = run([&] {
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    world_matter::Controller controller(controller_options());
+    ASSERT_EQ(controller.pase(kPasscode), CHIP_NO_ERROR) << controller.error();
+    // The host's Commission opened a basic window.
+    EXPECT_EQ(read_text(controller, AC::Id, AC::Attributes::WindowStatus::Id), "2");
+    ASSERT_EQ(controller.arm(60), CHIP_NO_ERROR) << controller.error();
+    ASSERT_EQ(controller.attest(), CHIP_NO_ERROR) << controller.error();
+    ASSERT_EQ(controller.request_csr(), CHIP_NO_ERROR) << controller.error();
+    ASSERT_EQ(controller.add_noc(), CHIP_NO_ERROR) << controller.error();
+    ASSERT_EQ(controller.complete(), CHIP_NO_ERROR) << controller.error();
+
+    const ProvidedValues provided = provided_values();
+    for (const auto &[path, expected] : provided.expected) {
+      EXPECT_NE(expected, "error") << std::hex << path.first << "/" << path.second;
+      EXPECT_EQ(read_text(controller, path.first, path.second), expected) << std::hex << path.first << "/" << path.second;
+    }
+    EXPECT_EQ(provided.expected.count({BI::Id, BI::Attributes::ManufacturingDate::Id}), 1u);
+    EXPECT_EQ(read_text(controller, BI::Id, BI::Attributes::UniqueID::Id).size(), 16u + 2u);
+    struct Fixed {
+      chip::ClusterId cluster;
+      chip::AttributeId attribute;
+      const char *value;
+    };
+    for (const Fixed &f : {
+             Fixed{BI::Id, BI::Attributes::DataModelRevision::Id, "17"},
+             Fixed{BI::Id, BI::Attributes::Location::Id, "\"XX\""},
+             // CASE sessions 3 and subscriptions 3 per fabric.
+             Fixed{BI::Id, BI::Attributes::CapabilityMinima::Id, "TLV 1524000324010318"},
+             Fixed{BI::Id, BI::Attributes::SpecificationVersion::Id, "16973824"},
+             Fixed{BI::Id, BI::Attributes::MaxPathsPerInvoke::Id, "1"},
+             // Fail-safe 60 s, at most 900 s in all.
+             Fixed{GC::Id, GC::Attributes::BasicCommissioningInfo::Id, "TLV 1524003C2501840318"},
+             Fixed{GC::Id, GC::Attributes::SupportsConcurrentConnection::Id, "true"},
+             Fixed{GD::Id, GD::Attributes::TestEventTriggersEnabled::Id, "false"},
+             Fixed{GD::Id, 0xFFFC, "0"},
+             Fixed{GD::Id, 0xFFFD, "2"},
+             // Commissioning complete closed the window.
+             Fixed{AC::Id, AC::Attributes::WindowStatus::Id, "0"},
+             Fixed{AC::Id, AC::Attributes::AdminFabricIndex::Id, "null"},
+             Fixed{AC::Id, AC::Attributes::AdminVendorId::Id, "null"},
+         }) {
+      EXPECT_EQ(read_text(controller, f.cluster, f.attribute), f.value) << std::hex << f.cluster << "/" << f.attribute;
+    }
+    // The node's time since boot, in seconds.
+    const uint64_t before = vuno_get_tick() / 1000;
+    Bytes up;
+    ASSERT_EQ(controller.read(0, GD::Id, GD::Attributes::UpTime::Id, &up), Status::Success);
+    const uint64_t seconds = std::stoull(world_matter::describe_value(up));
+    EXPECT_GE(seconds, before);
+    EXPECT_LE(seconds, vuno_get_tick() / 1000);
+  });
+  expect_running(out);
+}
+
+// Location is the configuration manager's country code: two characters.
+TEST_F(MatterService, LocationIsWrittenAsATwoCharacterCountryCode) {
+  auto out = run([&] {
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    world_matter::Controller controller(controller_options());
+    ASSERT_EQ(controller.commission(kPasscode), CHIP_NO_ERROR) << controller.error();
+    struct Case {
+      const char *value;
+      Status status;
+      const char *reads;
+    };
+    for (const Case &c : {Case{"\"DE\"", Status::Success, "\"DE\""}, Case{"\"USA\"", Status::ConstraintError, "\"DE\""},
+                          Case{"\"\"", Status::ConstraintError, "\"DE\""}, Case{"7", Status::InvalidDataType, "\"DE\""},
+                          Case{"\"FR\"", Status::Success, "\"FR\""}}) {
+      Bytes tlv;
+      ASSERT_TRUE(world_matter::encode_value(c.value, &tlv)) << c.value;
+      EXPECT_EQ(controller.write(0, BI::Id, BI::Attributes::Location::Id, tlv), c.status) << c.value;
+      EXPECT_EQ(read_text(controller, BI::Id, BI::Attributes::Location::Id), c.reads) << c.value;
+    }
+    char code[3] = {0};
+    size_t length = 0;
+    world_matter::Controller::run_on_loop(
+        [&] { (void)chip::DeviceLayer::ConfigurationMgr().GetCountryCode(code, sizeof code, length); });
+    EXPECT_EQ(std::string(code, length), "FR");
+  });
+  expect_running(out);
+}
+
+// An administrator's window names its fabric and vendor until it closes.
+TEST_F(MatterService, AnAdministratorsWindowNamesItsFabricAndVendor) {
+  auto out = run([&] {
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    world_matter::Controller admin(controller_options());
+    ASSERT_EQ(admin.commission(kPasscode), CHIP_NO_ERROR) << admin.error();
+    const Bytes salt(16, 0x42);
+    chip::Crypto::Spake2pVerifier verifier;
+    ASSERT_EQ(verifier.Generate(1000, chip::ByteSpan(salt.data(), salt.size()), 12345679), CHIP_NO_ERROR);
+    Bytes serialized(97);
+    chip::MutableByteSpan span(serialized.data(), serialized.size());
+    ASSERT_EQ(verifier.Serialize(span), CHIP_NO_ERROR);
+    ASSERT_EQ(admin.invoke(0, AC::Id, AC::Commands::OpenCommissioningWindow::Id,
+                           open_window_fields(180, serialized, salt)).status,
+              Status::Success);
+    chip::VendorId vendor = 0;
+    world_matter::Controller::run_on_loop([&] {
+      vendor = chip::Server::GetInstance().GetFabricTable().FindFabricWithIndex(admin.fabric_index())->vendorId;
+    });
+    EXPECT_EQ(read_text(admin, AC::Id, AC::Attributes::WindowStatus::Id), "1");
+    EXPECT_EQ(read_text(admin, AC::Id, AC::Attributes::AdminFabricIndex::Id), std::to_string(admin.fabric_index()));
+    EXPECT_EQ(read_text(admin, AC::Id, AC::Attributes::AdminVendorId::Id), std::to_string(vendor));
+    ASSERT_EQ(admin.invoke(0, AC::Id, AC::Commands::RevokeCommissioning::Id).status, Status::Success);
+    EXPECT_EQ(read_text(admin, AC::Id, AC::Attributes::WindowStatus::Id), "0");
+    EXPECT_EQ(read_text(admin, AC::Id, AC::Attributes::AdminFabricIndex::Id), "null");
+    EXPECT_EQ(read_text(admin, AC::Id, AC::Attributes::AdminVendorId::Id), "null");
   });
   expect_running(out);
 }

@@ -19,6 +19,7 @@
 #include "matter/device_layer/device_info_provider.h"
 #include "matter/device_layer/platform_manager.h"
 #include "qvn/device_info_provider_impl.h"
+#include "qvn/diagnostic_data_provider_impl.h"
 #include "qvn/factory_data_providers.h"
 #include "vuno/check.h"
 #include "vuno/log.h"
@@ -63,6 +64,7 @@ CHIP_ERROR MatterSrv::start_server() {
   chip::DeviceLayer::SetDeviceInfoProvider(&chip::DeviceLayer::QVN::GetDeviceInfoProvider());
   chip::DeviceLayer::SetDeviceInstanceInfoProvider(&chip::DeviceLayer::QVN::GetDeviceInstanceInfoProvider());
   chip::DeviceLayer::SetCommissionableDataProvider(&chip::DeviceLayer::QVN::GetCommissionableDataProvider());
+  chip::DeviceLayer::SetDiagnosticDataProvider(&chip::DeviceLayer::GetDiagnosticDataProviderImpl());
   chip::Credentials::SetDeviceAttestationCredentialsProvider(
       &chip::Credentials::QVN::GetDeviceAttestationCredentialsProvider());
 

@@ -56,6 +56,8 @@ CHIP_ERROR CommissioningWindowManager::OpenBasicCommissioningWindow(System::Cloc
   ReturnErrorOnFailure(DeviceLayer::SystemLayer().StartTimer(System::Clock::Milliseconds32(timeout.count() * 1000), OnWindowTimeout, this));
   mOpen = true;
   mEnhanced = false;
+  mOpenerFabric = kUndefinedFabricIndex;
+  mOpenerVendor = 0;
   ResetPase();
   ChipLogProgress(AppServer, "Commissioning window open for %lu s", static_cast<unsigned long>(timeout.count()));
   return CHIP_NO_ERROR;
@@ -90,6 +92,8 @@ void CommissioningWindowManager::CloseCommissioningWindow() {
   if (mOpen) ChipLogProgress(AppServer, "Commissioning window closed");
   mOpen = false;
   mEnhanced = false;
+  mOpenerFabric = kUndefinedFabricIndex;
+  mOpenerVendor = 0;
   if (mStep != PaseStep::kIdle) ResetPase();
 }
 

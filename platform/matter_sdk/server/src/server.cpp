@@ -13,7 +13,13 @@
 namespace chip {
 namespace app {
 namespace Clusters {
+// The root endpoint's clusters whose attributes the providers and the
+// server's state answer.
 void RegisterOperationalCredentialsAttributeAccess();
+void RegisterBasicInformationAttributeAccess();
+void RegisterGeneralCommissioningAttributeAccess();
+void RegisterGeneralDiagnosticsAttributeAccess();
+void RegisterAdministratorCommissioningAttributeAccess();
 }  // namespace Clusters
 }  // namespace app
 
@@ -66,6 +72,10 @@ CHIP_ERROR Server::Init(const ServerInitParams &params) {
   app::InitDataModel(mStorage);
   ReturnErrorOnFailure(app::Clusters::GeneralCommissioningServer::Register());
   app::Clusters::RegisterOperationalCredentialsAttributeAccess();
+  app::Clusters::RegisterBasicInformationAttributeAccess();
+  app::Clusters::RegisterGeneralCommissioningAttributeAccess();
+  app::Clusters::RegisterGeneralDiagnosticsAttributeAccess();
+  app::Clusters::RegisterAdministratorCommissioningAttributeAccess();
   mInitialized = true;
   DeviceLayer::PlatformMgr().HandleServerStarted();
   ChipLogProgress(AppServer, "Server ready: %u fabrics", mFabrics.FabricCount());

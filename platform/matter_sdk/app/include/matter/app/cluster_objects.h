@@ -366,6 +366,7 @@ struct Type {
 
 namespace AdministratorCommissioning {
 enum class StatusCode : uint8_t { kBusy = 2, kPAKEParameterError = 3, kWindowNotOpen = 4 };
+enum class CommissioningWindowStatusEnum : uint8_t { kWindowNotOpen = 0, kEnhancedWindowOpen = 1, kBasicWindowOpen = 2 };
 namespace Commands {
 namespace OpenCommissioningWindow {
 struct Type {

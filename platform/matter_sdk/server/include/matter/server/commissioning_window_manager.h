@@ -21,6 +21,7 @@
 #include <stdint.h>
 
 #include "matter/core/error.h"
+#include "matter/core/ids.h"
 #include "matter/core/span.h"
 #include "matter/crypto/spake2p.h"
 #include "matter/system/clock.h"
@@ -60,6 +61,15 @@ class CommissioningWindowManager {
   bool IsCommissioningWindowOpen() const { return mOpen; }
   // Whether the open window is an administrator's (enhanced) one.
   bool IsEnhancedWindow() const { return mOpen && mEnhanced; }
+  // The fabric and vendor of the administrator that opened the enhanced
+  // window; set after OpenEnhancedCommissioningWindow, cleared when the
+  // window closes. kUndefinedFabricIndex without one.
+  void SetOpener(FabricIndex fabric, VendorId vendor) {
+    mOpenerFabric = fabric;
+    mOpenerVendor = vendor;
+  }
+  FabricIndex GetOpenerFabricIndex() const { return mOpen ? mOpenerFabric : kUndefinedFabricIndex; }
+  VendorId GetOpenerVendorId() const { return mOpenerVendor; }
 
   // The PASE steps (0x03 with the window closed or out of order; 0xAC for
   // a confirmation that does not match).
@@ -80,6 +90,8 @@ class CommissioningWindowManager {
 
   bool mOpen = false;
   bool mEnhanced = false;
+  FabricIndex mOpenerFabric = kUndefinedFabricIndex;
+  VendorId mOpenerVendor = 0;
   uint8_t mVerifier[Crypto::kSpake2p_VerifierSerialized_Length] = {0};
   uint8_t mSalt[Crypto::kSpake2p_Max_PBKDF_Salt_Length] = {0};
   size_t mSaltLength = 0;
