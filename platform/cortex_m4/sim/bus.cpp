@@ -172,7 +172,7 @@ __attribute__((noinline)) void spin_try_skip(uint32_t address, unsigned size) {
   const SpinRead &next = s.ring[(s.count - s.period) & kRingMask];
   if (next.address != address || next.size != size) return;
   if (c.events.empty() || inbox_nonempty.load(std::memory_order_relaxed)) return;
-  const uint64_t event_ns = c.events.begin()->first.first;
+  const uint64_t event_ns = c.events.next_ns();
   const uint64_t hook_ns = c.now_ns + VCORE_BUS_ACCESS_STEP_NS;  // this access, without a jump
   if (event_ns <= hook_ns) return;
   // m iterations may go when hook_ns + m * period - step < event_ns.

@@ -74,6 +74,7 @@ void enter(unsigned exception) {
   set_pending(exception, false);
   c.active[exception] = true;
   c.active_stack.push_back((uint8_t)exception);
+  c.takeable = -1;
   const uint32_t interrupted_ipsr = c.ipsr;
   c.ipsr = exception;
   c.interrupts_taken++;
@@ -85,6 +86,7 @@ void enter(unsigned exception) {
   note_activity();
   vcore_trace(VCORE_TRACE_IRQ_EXIT, exception, 0);
   if (!c.active_stack.empty()) c.active_stack.pop_back();
+  c.takeable = -1;
   c.active[exception] = false;
   c.ipsr = interrupted_ipsr;
 }
@@ -96,6 +98,7 @@ void set_pending(unsigned exception, bool pending) {
   if (exception >= VCORE_EXC_COUNT || c.pending[exception] == pending) return;
   note_activity();
   c.best_pending = -1;
+  c.takeable = -1;
   c.pending[exception] = pending;
   if (pending) {
     c.pending_count++;
@@ -113,6 +116,7 @@ void set_enabled(unsigned exception, bool enabled) {
   if (exception < 16 || exception >= VCORE_EXC_COUNT || c.enabled[exception] == enabled) return;
   note_activity();
   c.best_pending = -1;
+  c.takeable = -1;
   c.enabled[exception] = enabled;
   if (enabled)
     c.enabled_bits[exception / 32] |= 1u << (exception % 32);
@@ -121,17 +125,20 @@ void set_enabled(unsigned exception, bool enabled) {
 }
 
 bool has_takeable_interrupt() {
-  if (core().pending_count == 0) return false;
-  unsigned e = best_pending();
-  return e != 0 && group_of(priority_of(e)) < execution_priority();
+  Core &c = core();
+  if (c.pending_count == 0) return false;
+  if (c.takeable < 0) {
+    const unsigned e = best_pending();
+    c.takeable = e != 0 && group_of(priority_of(e)) < execution_priority();
+  }
+  return c.takeable != 0;
 }
 
 void take_interrupts() {
   Core &c = core();
   while (c.pending_count != 0 && !halt_requested.load(std::memory_order_relaxed)) {
-    unsigned e = best_pending();
-    if (e == 0 || group_of(priority_of(e)) >= execution_priority()) return;
-    enter(e);  // tail-chains through the loop
+    if (!has_takeable_interrupt()) return;
+    enter(best_pending());  // tail-chains through the loop
   }
 }
 
@@ -151,6 +158,7 @@ void reset_exceptions() {
   std::memset(c.enabled_bits, 0, sizeof c.enabled_bits);
   c.enabled_bits[0] = 0xFFFFu;
   c.best_pending = -1;
+  c.takeable = -1;
   c.prigroup = 0;
   c.vtor = c.scr = c.shcsr = c.cfsr = c.hfsr = c.mmfar = c.bfar = c.cpacr = c.dhcsr = c.demcr = 0;
   c.ccr = 0x200;
@@ -252,11 +260,13 @@ class SystemControlSpace : public vchip::BusDevice {
     if (offset >= 0x400 && offset < 0x400 + VCORE_IRQ_COUNT) {
       write_bytes(c.priority + 16, offset - 0x400, size, value, VCORE_IRQ_COUNT);
       c.best_pending = -1;
+  c.takeable = -1;
       return;
     }
     if (offset >= 0xD18 && offset < 0xD24) {
       write_bytes(c.priority + 4, offset - 0xD18, size, value, 12);
       c.best_pending = -1;
+  c.takeable = -1;
       return;
     }
     switch (offset) {
@@ -268,6 +278,7 @@ class SystemControlSpace : public vchip::BusDevice {
       case 0xD0C:
         if ((value >> 16) != 0x05FAu) return;  // writes without the key are ignored
         c.prigroup = (value & CM4_SCB_AIRCR_PRIGROUP_MASK) >> CM4_SCB_AIRCR_PRIGROUP_SHIFT;
+        c.takeable = -1;
         if (value & CM4_SCB_AIRCR_SYSRESETREQ) vcore_halt("system reset requested");
         return;
       case 0xD10: c.scr = value; return;
@@ -371,8 +382,8 @@ void vcore_sim_point(void) {
   if (c.in_events) return;
   if (c.mode == VCORE_TIME_REAL) sync_real_time();
   if (inbox_nonempty.load(std::memory_order_acquire)) drain_inbox();
-  if (!c.events.empty() && c.events.begin()->first.first <= c.now_ns) run_due_events();
-  if (c.pending_count) take_interrupts();
+  if (c.events.next_ns() <= c.now_ns) run_due_events();
+  if (c.pending_count && c.takeable != 0) take_interrupts();
 }
 
 void vcore_irq_set_pending(unsigned irq) {

@@ -5,22 +5,13 @@
 
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <string>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
+#include "event_queue.h"
 #include "vcore.h"
 
 namespace vcore_sim {
-
-struct Event {
-  vcore_event_id id;
-  vcore_event_fn fn;
-  void *context;
-};
-using EventKey = std::pair<uint64_t, uint64_t>;  // (time, sequence)
 
 // Spin skipping (fast mode). A wait loop that polls registers costs one bus
 // access per 5 ns of virtual time; the watch recognises such a loop and
@@ -92,6 +83,12 @@ struct Core {
   // The most urgent pending, enabled exception (0: none), or -1 when a
   // pending or enable bit or a priority changed since it was found.
   int best_pending = -1;
+  // Whether that exception preempts what runs now (1), does not (0), or -1
+  // when anything deciding it changed since: pending or enable bits,
+  // priorities, grouping, PRIMASK, BASEPRI or the active exceptions. Every
+  // simulation point with an interrupt pending asks; a masked critical
+  // section keeps the answer 0 without looking again.
+  int takeable = -1;
   uint32_t prigroup = 0;
 
   // System control registers the firmware reads or writes.
@@ -129,10 +126,7 @@ struct Core {
   uint64_t cycles_at_sync = 0;
 
   // Timed events.
-  std::map<EventKey, Event> events;
-  std::unordered_map<vcore_event_id, EventKey> event_keys;
-  uint64_t event_sequence = 0;
-  vcore_event_id next_event_id = 1;
+  EventQueue events;
   bool in_events = false;
 
   uint64_t interrupts_taken = 0;
@@ -156,6 +150,9 @@ extern Core the_core;
 inline Core &core() { return the_core; }
 
 inline void note_activity() { the_core.activity++; }
+
+// Something deciding whether the pending exception preempts has changed.
+inline void preemption_changed() { the_core.takeable = -1; }
 
 // Defined in bus.cpp: reads from now on feed the spin watch (until
 // bus_reset); the watch starts afresh.

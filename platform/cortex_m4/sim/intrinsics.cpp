@@ -10,9 +10,13 @@ extern "C" {
 
 uint32_t cm4_get_ipsr(void) { return core().ipsr; }
 uint32_t cm4_get_primask(void) { return core().primask ? 1u : 0u; }
-void cm4_disable_irq(void) { core().primask = true; }
+void cm4_disable_irq(void) {
+  core().primask = true;
+  vcore_sim::preemption_changed();
+}
 void cm4_enable_irq(void) {
   core().primask = false;
+  vcore_sim::preemption_changed();
   vcore_sim_point();
 }
 uint32_t cm4_get_basepri(void) { return core().basepri; }
@@ -20,6 +24,7 @@ void cm4_set_basepri(uint32_t value) {
   const uint8_t old = core().basepri;
   const uint8_t v = (uint8_t)(value & 0xFCu);
   core().basepri = v;
+  if (v != old) vcore_sim::preemption_changed();
   // Lowering the mask (0 is "none") may let a pending interrupt in.
   if (v == 0 ? old != 0 : (old != 0 && v > old)) vcore_sim_point();
 }

@@ -107,6 +107,7 @@ void first_switch_in() {
   if (!c.active_stack.empty() && c.active_stack.back() == VCORE_EXC_PENDSV) {
     vcore_trace(VCORE_TRACE_IRQ_EXIT, VCORE_EXC_PENDSV, 0);
     c.active_stack.pop_back();
+    preemption_changed();
     c.active[VCORE_EXC_PENDSV] = false;
     c.ipsr = 0;
   }
@@ -400,9 +401,6 @@ void vcore_reset(void) {
   c.cyccnt_at_sync = 0;
   c.cycles_at_sync = 0;
   c.events.clear();
-  c.event_keys.clear();
-  c.event_sequence = 0;
-  c.next_event_id = 1;
   c.in_events = false;
   c.halt_on_deadlock = false;
   const char *spin_env = std::getenv("VCORE_SPIN_SKIP");

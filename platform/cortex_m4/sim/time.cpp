@@ -38,18 +38,15 @@ uint64_t elapsed_cycles(uint64_t ns, uint32_t hz) {
 
 uint64_t next_event_ns() {
   const Core &c = core();
-  return c.events.empty() ? UINT64_MAX : c.events.begin()->first.first;
+  return c.events.next_ns();
 }
 
 void run_due_events() {
   Core &c = core();
   if (c.in_events) return;
   c.in_events = true;
-  while (!c.events.empty() && c.events.begin()->first.first <= c.now_ns) {
-    auto it = c.events.begin();
-    Event e = it->second;
-    c.event_keys.erase(e.id);
-    c.events.erase(it);
+  Event e;
+  while (c.events.pop_due(c.now_ns, &e)) {
     note_activity();
     e.fn(e.context);
   }
@@ -166,6 +163,7 @@ namespace {
 // context switch, would pay each time. Its rate is measured once against
 // the monotonic clock over 200 us. Otherwise the monotonic clock itself.
 struct BusyClock {
+  bool calibrated = false;
   bool tsc = false;
   uint64_t tick0 = 0;
   double ns_per_tick = 0;
@@ -173,6 +171,7 @@ struct BusyClock {
 
 BusyClock calibrate_busy_clock() {
   BusyClock clock;
+  clock.calibrated = true;
   unsigned eax, ebx, ecx, edx;
   constexpr unsigned kInvariantTsc = 1u << 8;
   if (!__get_cpuid(0x80000007u, &eax, &ebx, &ecx, &edx) || !(edx & kInvariantTsc)) return clock;
@@ -189,12 +188,17 @@ BusyClock calibrate_busy_clock() {
   return clock;
 }
 
+// A plain global rather than a function's static: its thread-safe guard
+// would cost a check at every read. Only the core thread reads it once a run
+// goes on, and vcore_reset reads it first.
+BusyClock busy_clock;
+
 }  // namespace
 
 uint64_t busy_clock_ns() {
-  static const BusyClock clock = calibrate_busy_clock();
-  if (!clock.tsc) return host_now_ns();
-  return (uint64_t)((double)(__rdtsc() - clock.tick0) * clock.ns_per_tick);
+  if (__builtin_expect(!busy_clock.calibrated, 0)) busy_clock = calibrate_busy_clock();
+  if (!busy_clock.tsc) return host_now_ns();
+  return (uint64_t)((double)(__rdtsc() - busy_clock.tick0) * busy_clock.ns_per_tick);
 }
 
 uint64_t busy_host_ns() { return busy_clock_ns() - reset_host_ns - idle_host_ns; }
@@ -275,13 +279,8 @@ vcore_time_mode vcore_get_time_mode(void) { return core().mode; }
 
 vcore_event_id vcore_event_at(uint64_t at_ns, vcore_event_fn fn, void *context) {
   Core &c = core();
-  vcore_event_id id = c.next_event_id++;
-  if (c.next_event_id == 0) c.next_event_id = 1;
   note_activity();
-  EventKey key{at_ns, c.event_sequence++};
-  c.events.emplace(key, Event{id, fn, context});
-  c.event_keys.emplace(id, key);
-  return id;
+  return c.events.schedule(at_ns, fn, context);
 }
 
 bool vcore_in_device_event(void) { return core().in_events; }
@@ -292,11 +291,8 @@ vcore_event_id vcore_event_after(uint64_t delay_ns, vcore_event_fn fn, void *con
 
 bool vcore_event_cancel(vcore_event_id id) {
   Core &c = core();
-  auto it = c.event_keys.find(id);
-  if (it == c.event_keys.end()) return false;
+  if (!c.events.cancel(id)) return false;
   note_activity();
-  c.events.erase(it->second);
-  c.event_keys.erase(it);
   return true;
 }
 
@@ -333,13 +329,7 @@ uint32_t vcore_skip_ticks(uint32_t max_ticks) {
   if (c.mode != VCORE_TIME_FAST || max_ticks == 0) return 0;
   if (c.systick_event == 0 || c.systick_period_ns == 0) return 0;
   if (inbox_nonempty.load() || c.pending_count) return 0;
-  uint64_t first_other = UINT64_MAX;
-  for (const auto &entry : c.events) {
-    if (entry.second.id != c.systick_event) {
-      first_other = entry.first.first;
-      break;
-    }
-  }
+  const uint64_t first_other = c.events.next_ns_other_than(c.systick_event);
   if (max_ticks == VCORE_NO_TICK_DEADLINE && first_other == UINT64_MAX) {
     if (c.halt_on_deadlock) vcore_halt("deadlock: every task waits forever");
     wait_for_inbox_or_until(UINT64_MAX);

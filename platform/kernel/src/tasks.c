@@ -669,14 +669,19 @@ void vTaskSwitchContext(void) {
     return;
   }
   xYieldPending = pdFALSE;
-  ulTotalRunTime = portGET_RUN_TIME_COUNTER_VALUE();
-  pxCurrentTCB->ulRunTimeCounter += ulTotalRunTime - ulTaskSwitchedInTime;
-  ulTaskSwitchedInTime = ulTotalRunTime;
   UBaseType_t top;
   portGET_HIGHEST_PRIORITY(top, uxTopReadyPriority);
   configASSERT(listCURRENT_LIST_LENGTH(&pxReadyTasksLists[top]) > 0);
   TCB_t *next;
   listGET_OWNER_OF_NEXT_ENTRY(next, &pxReadyTasksLists[top]);
+  if (next == pxCurrentTCB) return;
+  // The run time goes to the task switched out. A switch back to the same
+  // task leaves it running, so the clock is read only when the task changes
+  // (the snapshot of the run-time statistics brings the running task up to
+  // date itself).
+  ulTotalRunTime = portGET_RUN_TIME_COUNTER_VALUE();
+  pxCurrentTCB->ulRunTimeCounter += ulTotalRunTime - ulTaskSwitchedInTime;
+  ulTaskSwitchedInTime = ulTotalRunTime;
   pxCurrentTCB = next;
 }
 

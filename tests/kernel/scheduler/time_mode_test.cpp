@@ -3,9 +3,11 @@
 // time behind the host clock and still runs the same code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "device_test.h"
 #include "scheduler_support.h"
@@ -122,6 +124,50 @@ TEST(DeviceEvents, AnInterruptRaisedInsideAnEventIsTakenAfterIt) {
   });
   EXPECT_FALSE(r.halted) << r.halt_reason;
   EXPECT_EQ(seen_by_task, (std::vector<int>{1, 2}));
+}
+
+// Hundreds pending at once (the queue's table grows twice), times with many
+// ties, a third cancelled, and the ids of events that already ran cancelled
+// again once their slots hold newer events: the rest run by time, ties in
+// the order scheduled, and a stale id cancels nothing.
+TEST(DeviceEvents, ManyPendingRunInTimeThenScheduleOrderAndStaleIdsCancelNothing) {
+  struct Planned {
+    uint64_t at_ns;
+    int index;
+  };
+  static std::vector<int> ran;
+  ran.clear();
+  std::vector<Planned> expected;
+  int stale_cancelled = 0;
+  auto r = device_test::run([&] {
+    // Events that run at once, leaving their ids stale.
+    std::vector<vcore_event_id> stale;
+    for (int i = 0; i < 40; ++i) stale.push_back(vcore_event_after(0, [](void *) {}, nullptr));
+    vTaskDelay(1);
+    const uint64_t base = vcore_now_ns() + 1000;
+    uint32_t x = 12345;
+    std::vector<vcore_event_id> ids;
+    for (int i = 0; i < 300; ++i) {
+      x = x * 1103515245u + 12345u;
+      const uint64_t at = base + ((x >> 16) % 50) * 1000;  // 50 distinct times
+      ids.push_back(vcore_event_at(at, [](void *p) { ran.push_back((int)(intptr_t)p); }, (void *)(intptr_t)i));
+      if (i % 3 == 1) {
+        EXPECT_TRUE(vcore_event_cancel(ids.back()));
+      } else {
+        expected.push_back({at, i});
+      }
+      for (vcore_event_id id : stale) stale_cancelled += vcore_event_cancel(id) ? 1 : 0;
+    }
+    for (int i = 1; i < 300; i += 3) EXPECT_FALSE(vcore_event_cancel(ids[i]));
+    vTaskDelay(2);
+  });
+  EXPECT_FALSE(r.halted) << r.halt_reason;
+  EXPECT_EQ(stale_cancelled, 0);
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const Planned &a, const Planned &b) { return a.at_ns < b.at_ns; });
+  std::vector<int> want;
+  for (const Planned &p : expected) want.push_back(p.index);
+  EXPECT_EQ(ran, want);
 }
 
 TEST(RealTime, DelaysLastAtLeastTheirTicks) {
