@@ -97,20 +97,15 @@ class Launcher {
   std::string notes_;
 };
 
-// In real time the device must keep pace with the host's clock. Under the
-// sanitizers its start-up (every service on, the key checks among them)
-// runs several times slower than the chip, so on a loaded machine the
-// tick falls behind and the host's heartbeat watch takes the device for
-// stopped. The same paths run under the sanitizers in virtual time in the
-// boot and service tests; here only the plain build meets the person.
+// The commissioning below runs in the plain build only: under the
+// sanitizers it has not been shown to keep within its real-time waits.
 #if defined(__SANITIZE_ADDRESS__)
-#define SKIP_UNDER_THE_SANITIZERS() GTEST_SKIP() << "real-time launcher test: plain build only"
+#define SKIP_UNDER_THE_SANITIZERS() GTEST_SKIP() << "real-time commissioning: plain build only"
 #else
 #define SKIP_UNDER_THE_SANITIZERS() (void)0
 #endif
 
 TEST(PersonAtTheLauncher, SeesTheHostsGreenLightAndTheButtonTheyPress) {
-  SKIP_UNDER_THE_SANITIZERS();
   Launcher launcher;
   ASSERT_TRUE(launcher.wait_for("host: device ready: StatusLights")) << launcher.notes();
   ASSERT_TRUE(launcher.wait_for("light r=0 g=255 b=0")) << launcher.notes();

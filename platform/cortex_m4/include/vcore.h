@@ -83,9 +83,9 @@ uint64_t vcore_now_ns(void);
 // counter; DWT CYCCNT derives from it while enabled). No simulation point.
 uint64_t vcore_cycles(void);
 // The run-time counter of the kernel's run-time statistics: processor cycles
-// of virtual time plus, in fast mode, the host time the simulation spent
-// running code (not waiting idle), scaled to the core clock. In fast mode
-// code costs no virtual time; this lets the CPU shares show what each
+// of virtual time plus the host time the simulation spent running code (not
+// waiting idle), scaled to the core clock. Code costs no virtual time; this
+// lets the CPU shares show what each
 // context really used without moving virtual time, so scheduling stays
 // deterministic. The value itself is not deterministic (statistics only).
 // No simulation point.
@@ -94,7 +94,7 @@ uint64_t vcore_run_time_cycles(void);
 void vcore_set_core_clock_hz(uint32_t hz);
 uint32_t vcore_core_clock_hz(void);
 
-// Time steps that let spin loops progress in fast mode.
+// Time steps that let spin loops progress (in both modes).
 #define VCORE_BUS_ACCESS_STEP_NS 5u
 #define VCORE_CYCLE_READ_STEP_NS 20u
 
@@ -102,16 +102,20 @@ typedef enum {
   // No time passes while code runs (apart from the steps above); when every
   // task is idle, time jumps to the next event. Deterministic.
   VCORE_TIME_FAST = 0,
-  // Virtual time follows the host's monotonic clock and is never ahead of
-  // it; idle sleeps until the next event or until outside input arrives.
+  // Code costs the same as in fast mode; idle sleeps until the host's
+  // monotonic clock reaches the next event or outside input arrives, then
+  // virtual time catches up with the host's clock, one event at a time.
+  // Host time that code takes is no virtual time, so a slow host makes the
+  // device lag the clock while it computes but never loses a tick.
   VCORE_TIME_REAL = 1,
 } vcore_time_mode;
 void vcore_set_time_mode(vcore_time_mode mode);
 vcore_time_mode vcore_get_time_mode(void);
 
-// Spin skipping (fast mode): code that polls registers in a loop, with no
-// write, event, interrupt or look at the time between its reads, has its
-// iterations' time jumped over, up to the next timed event, so that it
+// Spin skipping: code that polls registers in a loop, with no write,
+// event, interrupt or look at the time between its reads, has its
+// iterations' time jumped over, up to the next timed event (in real mode
+// at most up to the host's clock), so that it
 // sees every event at the virtual time it would have seen it without the
 // jump. A loop that also reads the DWT cycle counter (a time-out) jumps
 // once an iteration at most, by at most 1 us and a sixteenth of the time

@@ -165,14 +165,22 @@ inline void spin_record(uint32_t address, unsigned size, uint32_t value) {
 // would all have come before the next event (each access is at least one
 // bus step after the one before it), so the event still runs at the same
 // access of the same iteration, at the same virtual time. With no event
-// ahead only outside input could end the wait: no jump.
+// ahead only outside input could end the wait: no jump in fast mode; in
+// real mode the host's clock bounds every jump as an event would.
 __attribute__((noinline)) void spin_try_skip(uint32_t address, unsigned size) {
   Core &c = core();
   SpinWatch &s = c.spin;
   const SpinRead &next = s.ring[(s.count - s.period) & kRingMask];
   if (next.address != address || next.size != size) return;
-  if (c.events.empty() || inbox_nonempty.load(std::memory_order_relaxed)) return;
-  const uint64_t event_ns = c.events.next_ns();
+  if (inbox_nonempty.load(std::memory_order_relaxed)) return;
+  uint64_t event_ns = c.events.next_ns();
+  // In real mode virtual time never runs ahead of the host's clock: a loop
+  // waiting there (for outside input too) follows the host.
+  if (c.mode == VCORE_TIME_REAL) {
+    const uint64_t host = host_now_ns() - c.host_origin_ns;
+    if (host < event_ns) event_ns = host;
+  }
+  if (event_ns == EventQueue::kNever) return;
   const uint64_t hook_ns = c.now_ns + VCORE_BUS_ACCESS_STEP_NS;  // this access, without a jump
   if (event_ns <= hook_ns) return;
   // m iterations may go when hook_ns + m * period - step < event_ns.

@@ -347,7 +347,7 @@ SystemControlSpace scs;
 DataWatchpointTrace dwt;
 
 void bus_access_point() {
-  if (core().mode == VCORE_TIME_FAST) core().now_ns += VCORE_BUS_ACCESS_STEP_NS;
+  core().now_ns += VCORE_BUS_ACCESS_STEP_NS;
   vcore_sim_point();
 }
 
@@ -380,7 +380,6 @@ void vcore_sim_point(void) {
   // run until this one resumed; the simulation point that runs the events
   // takes the interrupts after them.
   if (c.in_events) return;
-  if (c.mode == VCORE_TIME_REAL) sync_real_time();
   if (inbox_nonempty.load(std::memory_order_acquire)) drain_inbox();
   if (c.events.next_ns() <= c.now_ns) run_due_events();
   if (c.pending_count && c.takeable != 0) take_interrupts();

@@ -141,7 +141,7 @@ struct Core {
   // (only equality between reads matters, so the count may wrap).
   uint32_t activity = 0;
   bool spin_skip = true;
-  bool spin_on = true;  // spin_skip in fast mode
+  bool spin_on = true;  // spin_skip (in real mode a jump stops at the host's clock)
   SpinWatch spin;
 };
 

@@ -18,11 +18,17 @@ uint64_t host_now_ns() {
   return (uint64_t)ts.tv_sec * 1000000000ull + (uint64_t)ts.tv_nsec;
 }
 
-// Virtual time follows the host's clock but never steps over a pending
-// event: the event runs at its own virtual time, and time catches up with
-// the host one event at a time. A device whose events come faster than the
-// host can sleep (a UART byte every 0.9 µs at 11.25 Mbaud) then runs at its
-// line's pace instead of one host sleep per event.
+// Real mode: code costs what it costs in fast mode, and a wait lasts until
+// the host's clock has caught up. Here, at the end of a wait, virtual time
+// moves up to the host's clock but never steps over a pending event: the
+// event runs at its own virtual time, and time catches up with the host one
+// event at a time. A device whose events come faster than the host can
+// sleep (a UART byte every 0.9 µs at 11.25 Mbaud) then runs at its line's
+// pace instead of one host sleep per event. Host time the code took (a
+// slow build, the core thread off its CPU) is never virtual time: counted
+// as such it would carry virtual time past the next SysTick while a handler
+// or a masked section still runs, and the ticks due meanwhile would pile
+// onto one pending bit, so the kernel's tick would fall behind.
 void sync_real_time() {
   Core &c = core();
   uint64_t host = host_now_ns() - c.host_origin_ns;
@@ -135,7 +141,7 @@ bool cyccnt_counting(uint32_t dwt_ctrl, uint32_t demcr) {
 
 uint32_t cyccnt_read() {
   Core &c = core();
-  if (c.mode == VCORE_TIME_FAST) c.now_ns += VCORE_CYCLE_READ_STEP_NS - VCORE_BUS_ACCESS_STEP_NS;
+  c.now_ns += VCORE_CYCLE_READ_STEP_NS - VCORE_BUS_ACCESS_STEP_NS;
   if (!cyccnt_counting(c.dwt_ctrl, c.demcr)) return c.cyccnt_at_sync;
   return c.cyccnt_at_sync + (uint32_t)(cycles_now() - c.cycles_at_sync);
 }
@@ -207,10 +213,8 @@ namespace {
 uint64_t run_time_now() {
   const Core &c = core();
   uint64_t ns = c.now_ns - c.run_time_mark_ns;
-  if (c.mode == VCORE_TIME_FAST) {
-    const uint64_t busy = busy_host_ns();
-    if (busy > c.busy_mark_ns) ns += busy - c.busy_mark_ns;
-  }
+  const uint64_t busy = busy_host_ns();
+  if (busy > c.busy_mark_ns) ns += busy - c.busy_mark_ns;
   return c.run_time_base + (uint64_t)((double)ns * c.cycles_per_ns);
 }
 }  // namespace
@@ -265,14 +269,14 @@ void vcore_set_time_mode(vcore_time_mode mode) {
   if (mode == VCORE_TIME_REAL && c.mode != VCORE_TIME_REAL) c.host_origin_ns = host_now_ns() - c.now_ns;
   run_time_rebase();
   c.mode = mode;
-  c.spin_on = c.spin_skip && mode == VCORE_TIME_FAST;
+  c.spin_on = c.spin_skip;
   note_activity();
 }
 
 void vcore_set_spin_skip(bool enable) {
   Core &c = core();
   c.spin_skip = enable;
-  c.spin_on = enable && c.mode == VCORE_TIME_FAST;
+  c.spin_on = enable;
   note_activity();
 }
 vcore_time_mode vcore_get_time_mode(void) { return core().mode; }
@@ -315,7 +319,9 @@ void vcore_wait_for_interrupt(void) {
       if (wait_for_inbox_or_until(UINT64_MAX)) return;
     } else {
       uint64_t deadline = next == UINT64_MAX ? UINT64_MAX : next + c.host_origin_ns;
-      if (wait_for_inbox_or_until(deadline)) {
+      const bool arrived = wait_for_inbox_or_until(deadline);
+      sync_real_time();
+      if (arrived) {
         vcore_sim_point();
         return;
       }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "cm4.h"
 #include "device_test.h"
 #include "scheduler_support.h"
 
@@ -55,7 +56,7 @@ TEST_P(OutsideInput, WakesAnIdleCoreThroughTheInbox) {
     // No task waited for a time: time stood still until the input came.
     EXPECT_EQ(woke_at, blocked_at);
   } else {
-    // Virtual time follows the host clock but is never ahead of it.
+    // Virtual time waits for the host clock and is never ahead of it.
     EXPECT_GT(woke_at, blocked_at);
     EXPECT_LE(woke_at, host_ns_at_wake);
   }
@@ -185,6 +186,37 @@ TEST(RealTime, DelaysLastAtLeastTheirTicks) {
   // A loaded host may let a further tick pass before the task reads the count.
   EXPECT_GE(elapsed, 3u);
   EXPECT_GE(r.end_ns, 3000000u);
+}
+
+// The host takes the core thread off its CPU (or runs a slow build) while
+// the device is inside a critical section that keeps reaching simulation
+// points: that host time is no virtual time, so no SysTick falls due while
+// the tick cannot be taken, and the tick count keeps up with virtual time.
+TEST(RealTime, AHostStallInsideACriticalSectionLosesNoTick) {
+  TickType_t ticks = 0;
+  uint64_t elapsed_ns = 0;
+  device_test::Options o;
+  o.time_mode = VCORE_TIME_REAL;
+  auto r = device_test::run(
+      [&] {
+        vTaskDelay(1);  // just after a tick
+        const TickType_t t0 = xTaskGetTickCount();
+        const uint64_t ns0 = vcore_now_ns();
+        taskENTER_CRITICAL();
+        for (int i = 0; i < 8; ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          cm4_dsb();  // a simulation point inside the section
+        }
+        taskEXIT_CRITICAL();
+        vTaskDelay(3);
+        ticks = xTaskGetTickCount() - t0;
+        elapsed_ns = vcore_now_ns() - ns0;
+      },
+      o);
+  EXPECT_FALSE(r.halted) << r.halt_reason;
+  // Every millisecond of virtual time that passed brought its tick.
+  EXPECT_EQ(ticks, (elapsed_ns + 500000u) / 1000000u);
+  EXPECT_GE(ticks, 3u);
 }
 
 TEST(RealTime, EventsFasterThanTheHostCanSleepRunAtTheirOwnTimes) {
