@@ -1,5 +1,7 @@
 // Host engine cost per received frame, against a floor of what any receiver
-// must do with a frame: compute its CRC and copy it once.
+// must do with a frame: compute its CRC, by the fastest plain means (the
+// same as the firmware's floor, bench/support/crc_floor.h), and copy its
+// payload once.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -7,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/crc_floor.h"
 #include "host_intercom/crc16.h"
 #include "host_intercom/engine.h"
 
@@ -40,9 +43,9 @@ std::vector<uint8_t> frame_stream(size_t payload, size_t count) {
 }
 
 void floor_once(const uint8_t* frame, uint8_t* copy, size_t payload) {
-  uint16_t crc = crc16(std::span(frame, 3 + payload));
+  uint16_t crc = bench::crc16_fold(frame, 3 + payload);
   benchmark::DoNotOptimize(crc);
-  std::memcpy(copy, frame, kFrameSize);
+  std::memcpy(copy, frame + 3, payload);
   benchmark::ClobberMemory();
 }
 
@@ -73,18 +76,20 @@ void BM_EngineReceive(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineReceive)->Args({4, 1024})->Args({1019, 1024})->Args({1019, 256})->Args({1019, 64 * 1024});
 
-// Both in one run: the ratio of the engine's time per full frame to the
-// floor's, measured back to back. The goal is a ratio of at most 3.
+// Both in one run: the ratio of the engine's time per frame (a small and a
+// full one) to the floor's, measured back to back. The goal is a ratio of
+// at most 3.
 void BM_EngineOverFloor(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   constexpr size_t kFrames = 256;
-  const std::vector<uint8_t> stream = frame_stream(kMaxPayload, kFrames);
+  const size_t payload = static_cast<size_t>(state.range(0));
+  const std::vector<uint8_t> stream = frame_stream(payload, kFrames);
   std::vector<uint8_t> copy(kFrameSize);
   Engine engine = synchronised_engine();
   Clock::duration floor_time{}, engine_time{};
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    for (size_t i = 0; i < kFrames; ++i) floor_once(stream.data() + i * kFrameSize, copy.data(), kMaxPayload);
+    for (size_t i = 0; i < kFrames; ++i) floor_once(stream.data() + i * kFrameSize, copy.data(), payload);
     const auto t1 = Clock::now();
     engine.feed(stream, Time{0});
     while (auto e = engine.poll_event()) benchmark::DoNotOptimize(e);
@@ -96,7 +101,26 @@ void BM_EngineOverFloor(benchmark::State& state) {
       static_cast<double>(engine_time.count()) / static_cast<double>(floor_time.count());
   state.SetItemsProcessed(state.iterations() * kFrames);
 }
-BENCHMARK(BM_EngineOverFloor);
+BENCHMARK(BM_EngineOverFloor)->Arg(4)->Arg(kMaxPayload);
+
+// The engine's own CRC against the floor's, over a full frame.
+void BM_EngineCrcOverFloorCrc(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const std::vector<uint8_t> stream = frame_stream(kMaxPayload, 1);
+  Clock::duration floor_time{}, engine_time{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(bench::crc16_fold(stream.data(), 3 + kMaxPayload));
+    const auto t1 = Clock::now();
+    for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(crc16(std::span(stream.data(), 3 + kMaxPayload)));
+    const auto t2 = Clock::now();
+    floor_time += t1 - t0;
+    engine_time += t2 - t1;
+  }
+  state.counters["crc_over_floor"] =
+      static_cast<double>(engine_time.count()) / static_cast<double>(floor_time.count());
+}
+BENCHMARK(BM_EngineCrcOverFloorCrc);
 
 }  // namespace
 }  // namespace host_intercom
