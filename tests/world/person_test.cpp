@@ -97,10 +97,11 @@ class Launcher {
   std::string notes_;
 };
 
-// The commissioning below runs in the plain build only: under the
-// sanitizers it has not been shown to keep within its real-time waits.
+// The commissioning and the phone's pairing below run in the plain build
+// only: under the sanitizers they have not been shown to keep within their
+// real-time waits.
 #if defined(__SANITIZE_ADDRESS__)
-#define SKIP_UNDER_THE_SANITIZERS() GTEST_SKIP() << "real-time commissioning: plain build only"
+#define SKIP_UNDER_THE_SANITIZERS() GTEST_SKIP() << "real-time commissioning or pairing: plain build only"
 #else
 #define SKIP_UNDER_THE_SANITIZERS() (void)0
 #endif
