@@ -68,6 +68,25 @@ for name, ch, payload in [
     write('intercom_link', name, record(ch, payload))
 write('intercom_link', 'burst', b''.join(record(ch, bytes([ch])) for ch in (0, 9, 10, 11, 12)))
 
+# Raw bytes on the line: byte 0 is how many of the rest go before the
+# handshake (noise, a wrong control string, a hex string like the git hash),
+# the rest after it (whole frames, a bad check, a torn frame, odd sizes).
+def line(before, after):
+    return bytes([len(before)]) + before + after
+
+
+for name, before, after in [
+    ('clean', b'', b''), ('noise_u', b'U' * 8, b''), ('hex_string', b'0123456789abcdef' * 2 + b'01234567', b''),
+    ('zeros', bytes(16), b''), ('ff', b'\xff' * 16, b''),
+    ('input_frame', b'', frame(0, bytes([0x5A]))), ('heartbeat', b'', frame(11, bytes([1, 0]))),
+    ('channel_ready_7', b'', frame(11, bytes([0, 7]))), ('meta_size_3', b'', frame(11, bytes([1, 0, 0]))),
+    ('channel_12', b'', frame(12, bytes([0, 1]))), ('channel_255', b'', frame(255, bytes([7]))),
+    ('size_1020', b'', frame(3, b'', size=1020, fill=0x3C)), ('bad_check', b'', frame(3, b'\xde\xad', check=0)),
+    ('torn_frame', b'', frame(0, bytes([0x5A]))[:600]), ('stray_then_frame', b'', b'U' + frame(0, bytes([0x5A]))),
+    ('two_frames', b'U' * 3, frame(9, bytes([1])) + frame(10, bytes([2]))),
+]:
+    write('intercom_line', name, line(before, after))
+
 # Channel 3: the commands of the status-lights tests and the refused frames.
 for name, payload in [
     ('blink_red', lights(4, 255, 0, 0)), ('static_red', lights(1, 255, 0, 0)), ('fade', lights(2, 200, 100, 255)),
