@@ -125,6 +125,16 @@ for name, args in [
 ]:
     write('launcher_options', name, '\0'.join(args).encode())
 
+# The provisioning tool's options (split by NUL) from its tool tests.
+for name, args in [
+    ('image_serial', ['--image', '/tmp/x/flash.bin', '--serial', 'SN-42']),
+    ('longest_serial', ['--serial', 'A-' + '7' * 41]), ('too_long_serial', ['--serial', 'A-' + '7' * 42]),
+    ('help_after', ['--serial', 'SN-1', '--help']), ('short_help', ['-h']), ('empty_serial', ['--serial', '']),
+    ('quote_serial', ['--serial', "a'b"]), ('keep_pki', ['--keep-pki', '/tmp/pki', '--serial', 'X']),
+    ('quote_pki', ['--keep-pki', "/tmp/x'y"]), ('missing_value', ['--image']), ('unknown', ['--colour', 'red']),
+]:
+    write('provisioning_options', name, '\0'.join(args).encode())
+
 # Board-control lines from the world's tests and the launcher's help.
 for name, text in [
     ('press_ok', 'press ok\nrelease ok\n'), ('switch', 'switch yaro\nswitch settings\n'),

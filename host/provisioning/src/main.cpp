@@ -11,71 +11,43 @@
 // names a folder to keep it in (its certificates and keys as PEM and DER).
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "flash_image_file.h"
 #include "provisioning/factory_records.h"
+#include "tool_options.h"
 
 namespace {
 
 constexpr const char *kUsage = "usage: vuno-provision [--image PATH] [--serial NUMBER] [--keep-pki DIR]\n";
 
-// The serial number goes into the subject of every device certificate;
-// the longest of them, the Matter DAC's "Vuno Test Matter DAC <serial>",
-// must fit X.520's 64 characters of a common name.
-constexpr size_t kMaxSerialLength = 64 - sizeof("Vuno Test Matter DAC ") + 1;
-
-int usage() {
-  std::fputs(kUsage, stderr);
-  return 2;
-}
-
-// Letters, digits and hyphens only: nothing that openssl's subject syntax
-// ("/", "+", "=", quotes) or a shell could read as structure.
-bool serial_is_valid(const std::string &serial) {
-  if (serial.empty() || serial.size() > kMaxSerialLength) return false;
-  for (const char c : serial) {
-    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    if (!letter && !(c >= '0' && c <= '9') && c != '-') return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
-  provisioning::FactoryOptions options;
-  std::string image;
-  std::string keep;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (i + 1 >= argc) return usage();
-    if (arg == "--image") {
-      image = argv[++i];
-    } else if (arg == "--serial") {
-      options.serial_number = argv[++i];
-    } else if (arg == "--keep-pki") {
-      keep = argv[++i];
-    } else {
-      return usage();
-    }
+  provisioning::ToolOptions tool;
+  switch (provisioning::parse_tool_options(std::vector<std::string>(argv + 1, argv + argc), &tool)) {
+    case provisioning::ToolOptionsError::kNone:
+      break;
+    case provisioning::ToolOptionsError::kUsage:
+      std::fputs(kUsage, stderr);
+      return 2;
+    case provisioning::ToolOptionsError::kSerial:
+      std::fprintf(stderr, "vuno-provision: the serial number must be 1 to %zu letters, digits or hyphens\n",
+                   provisioning::kMaxSerialLength);
+      return 2;
+    case provisioning::ToolOptionsError::kPkiFolder:
+      std::fprintf(stderr, "vuno-provision: the PKI folder's name must hold no quote\n");
+      return 2;
   }
-  if (!serial_is_valid(options.serial_number)) {
-    std::fprintf(stderr, "vuno-provision: the serial number must be 1 to %zu letters, digits or hyphens\n",
-                 kMaxSerialLength);
-    return 2;
+  if (tool.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
-  // The folder name ends up in openssl command lines.
-  if (keep.find_first_of("'\n") != std::string::npos) {
-    std::fprintf(stderr, "vuno-provision: the PKI folder's name must hold no quote\n");
-    return 2;
-  }
+  const provisioning::FactoryOptions &options = tool.factory;
+  std::string image = tool.image;
+  const std::string &keep = tool.keep_pki;
   // The image's place is checked before the PKI is made: a given path's
   // folder must exist; the default one is the launcher's state folder.
   std::string error;
