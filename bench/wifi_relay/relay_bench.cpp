@@ -17,7 +17,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <optional>
+#include <memory>
+#include <poll.h>
 #include <string>
 #include <thread>
 
@@ -36,23 +37,18 @@ constexpr uint16_t kPort = 7715;
 
 double ceiling_mbit() { return kLineFramesPerSecond / kLinkFramesPerEthernetFrame * kTcpPayloadPerFrame * 8.0 / 1e6; }
 
-// A joined device on the real network, made once for all cases.
-LinuxNetwork *joined(std::string *error) {
-  static std::optional<LinuxNetwork> network;
-  static std::string failure;
-  if (!network && failure.empty()) {
-    failure = wifi_network::unavailable();
-    if (failure.empty()) {
-      network.emplace(VUNO_SIM_PATH);
-      if (!network->ok()) {
-        failure = network->error();
-      } else if (!network->start() || !network->wait_note("host: wifi connect: ok", 60s)) {
-        failure = "the device did not join: " + network->error() + network->notes();
-      }
-    }
+// A joined device on a real network of its own for each case, so a case
+// whose transfer breaks the host link leaves the others alone.
+std::unique_ptr<LinuxNetwork> joined(std::string *error) {
+  *error = wifi_network::unavailable();
+  if (!error->empty()) return nullptr;
+  auto network = std::make_unique<LinuxNetwork>(VUNO_SIM_PATH);
+  if (!network->ok()) {
+    *error = network->error();
+  } else if (!network->start() || !network->wait_note("host: wifi connect: ok", 60s)) {
+    *error = "the device did not join: " + network->error() + network->notes();
   }
-  *error = failure;
-  return failure.empty() ? &*network : nullptr;
+  return error->empty() ? std::move(network) : nullptr;
 }
 
 int listen_on(const char *address, uint16_t port) {
@@ -67,6 +63,17 @@ int listen_on(const char *address, uint16_t port) {
   return listener;
 }
 
+// Waits at most 20 s for the connection; calls on it give up after 20 s
+// of silence.
+int accept_one(int listener) {
+  pollfd waiting = {listener, POLLIN, 0};
+  if (poll(&waiting, 1, 20000) != 1) return -1;
+  const int peer = accept(listener, nullptr, nullptr);
+  const timeval silence = {20, 0};
+  setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &silence, sizeof silence);
+  return peer;
+}
+
 int connect_to(const char *address, uint16_t port) {
   sockaddr_in to = {};
   to.sin_family = AF_INET;
@@ -74,6 +81,8 @@ int connect_to(const char *address, uint16_t port) {
   inet_pton(AF_INET, address, &to.sin_addr);
   for (int tries = 0; tries < 100; ++tries) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const timeval silence = {20, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &silence, sizeof silence);
     if (connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0) return fd;
     close(fd);
     std::this_thread::sleep_for(100ms);
@@ -121,7 +130,7 @@ double transfer(LinuxNetwork &network, bool from_host) {
   const pid_t receiver = network.spawn_in(!from_host, [&] {
     const int listener = listen_on(server_address, kPort);
     if (listener < 0) return false;
-    const int peer = accept(listener, nullptr, nullptr);
+    const int peer = accept_one(listener);
     return peer >= 0 && sink(peer, result[1]);
   });
   const pid_t sender = network.spawn_in(from_host, [&] {
@@ -129,8 +138,8 @@ double transfer(LinuxNetwork &network, bool from_host) {
     return fd >= 0 && send_bytes(fd, kTransferBytes);
   });
   close(result[1]);
-  const bool sent = wifi_network::wait_child(sender) == 0;
-  const bool received = wifi_network::wait_child(receiver) == 0;
+  const bool sent = wifi_network::wait_child(sender, 120s) == 0;
+  const bool received = wifi_network::wait_child(receiver, 10s) == 0;
   char text[64] = {};
   const ssize_t got = read(result[0], text, sizeof text - 1);
   close(result[0]);
@@ -145,7 +154,7 @@ double transfer(LinuxNetwork &network, bool from_host) {
 
 void report_goodput(benchmark::State &state, bool from_host) {
   std::string error;
-  LinuxNetwork *network = joined(&error);
+  const std::unique_ptr<LinuxNetwork> network = joined(&error);
   if (network == nullptr) {
     state.SkipWithError(error.c_str());
     return;
@@ -156,7 +165,8 @@ void report_goodput(benchmark::State &state, bool from_host) {
     state.SetIterationTime(static_cast<double>(kTransferBytes) * 8.0 / 1e6 / std::max(goodput, 1e-9));
   }
   if (goodput == 0) {
-    state.SkipWithError("the transfer failed");
+    const bool link_failed = network->notes().find("link failed") != std::string::npos;
+    state.SkipWithError(link_failed ? "the transfer failed: the host link failed during it" : "the transfer failed");
     return;
   }
   state.counters["goodput_Mbit_s"] = goodput;
@@ -167,30 +177,44 @@ void report_goodput(benchmark::State &state, bool from_host) {
 void BM_TcpGoodputHostToAir(benchmark::State &state) { report_goodput(state, true); }
 void BM_TcpGoodputAirToHost(benchmark::State &state) { report_goodput(state, false); }
 
+// The average of 20 pings (-1 when they failed), from `command`'s output.
+double average_ping_ms(const std::string &command) {
+  std::string output;
+  const int status = wifi_network::shell_output(command, &output);
+  const size_t at = output.find("= ");
+  double low = 0, average = 0;
+  if (status != 0 || at == std::string::npos || std::sscanf(output.c_str() + at + 2, "%lf/%lf", &low, &average) != 2) {
+    return -1;
+  }
+  return average;
+}
+
 // The average round trip of 20 pings from the host's namespace to the
-// air's, through the relay, with nothing else on the link; against the
-// time two 60-byte frames need on the link (one link frame each way).
+// air's, through the relay, with nothing else on the link; beside it, in
+// the same run, the floor: the air's pings of the device's own link-local
+// address (the same air and network processor, without channel 2 and the
+// host), and the time two 60-byte frames need on the link (one link frame
+// each way).
 void BM_PingRoundTripAtIdle(benchmark::State &state) {
   std::string error;
-  LinuxNetwork *network = joined(&error);
-  if (network == nullptr) {
-    state.SkipWithError(error.c_str());
+  const std::unique_ptr<LinuxNetwork> network = joined(&error);
+  if (network == nullptr || !network->wait_console("IPv6 link-local addr: ", 10s)) {
+    state.SkipWithError(error.empty() ? "no link-local address" : error.c_str());
     return;
   }
-  double average_ms = 0;
+  double relay_ms = 0, floor_ms = 0;
   for (auto _ : state) {
-    std::string output;
-    const int status = wifi_network::shell_output(
-        network->in_host(std::string("ping -q -c 20 -i 0.05 ") + wifi_network::kAirAddress), &output);
-    const size_t at = output.find("= ");
-    double low = 0;
-    if (status != 0 || at == std::string::npos || std::sscanf(output.c_str() + at + 2, "%lf/%lf", &low, &average_ms) != 2) {
-      state.SkipWithError(("ping failed: " + output).c_str());
+    relay_ms = average_ping_ms(network->in_host(std::string("ping -q -c 20 -i 0.05 ") + wifi_network::kAirAddress));
+    floor_ms = average_ping_ms(network->in_air("ping -6 -q -c 20 -i 0.05 " + network->device_link_local() + "%" +
+                                               network->air_tap()));
+    if (relay_ms < 0 || floor_ms < 0) {
+      state.SkipWithError("ping failed");
       return;
     }
-    state.SetIterationTime(average_ms / 1e3);
+    state.SetIterationTime(relay_ms / 1e3);
   }
-  state.counters["rtt_ms"] = average_ms;
+  state.counters["rtt_ms"] = relay_ms;
+  state.counters["device_own_rtt_ms"] = floor_ms;
   state.counters["link_floor_ms"] = 2.0 * 1e3 / kLineFramesPerSecond;
   state.counters["goal_ms"] = 5.0;
 }

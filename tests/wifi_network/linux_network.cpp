@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,6 +69,9 @@ LinuxNetwork::LinuxNetwork(std::string launcher) : launcher_path_(std::move(laun
   const std::string temp = "/tmp/vuno-wifi-network-" + id;
   console_path_ = temp + "-console.txt";
   notes_path_ = temp + "-notes.txt";
+  // An earlier run with this process id may have crashed before removing
+  // its namespaces (and the TAP devices in them).
+  (void)shell("ip netns del " + air_ns_ + " 2>/dev/null; ip netns del " + host_ns_ + " 2>/dev/null");
   if (shell("ip netns add " + air_ns_) != 0) {
     error_ = "cannot make the namespace " + air_ns_;
     return;
@@ -88,8 +92,7 @@ LinuxNetwork::~LinuxNetwork() {
   if (launcher_stdin_ >= 0) close(launcher_stdin_);
   if (launcher_ > 0) {
     kill(launcher_, SIGTERM);
-    int status = 0;
-    waitpid(launcher_, &status, 0);
+    (void)wait_child(launcher_, std::chrono::seconds(5));
   }
   // Removing a namespace removes the TAP devices in it.
   if (!air_ns_.empty()) (void)shell("ip netns del " + air_ns_ + " 2>/dev/null");
@@ -111,6 +114,8 @@ bool LinuxNetwork::start(const std::vector<std::string> &extra) {
   const pid_t child = fork();
   if (child < 0) return false;
   if (child == 0) {
+    // The launcher ends with this process, however it ends.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     dup2(in[0], STDIN_FILENO);
     const int notes = open(notes_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (notes >= 0) dup2(notes, STDERR_FILENO);
@@ -181,16 +186,26 @@ pid_t LinuxNetwork::spawn_in(bool air, const std::function<bool()> &body) const 
   const std::string path = "/run/netns/" + (air ? air_ns_ : host_ns_);
   const pid_t child = fork();
   if (child != 0) return child;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0 || setns(fd, CLONE_NEWNET) != 0) _exit(2);
   _exit(body() ? 0 : 1);
 }
 
-int wait_child(pid_t child) {
-  if (child < 0) return -1;
+int wait_child(pid_t child, std::chrono::milliseconds limit) {
+  if (child <= 0) return -1;
+  const auto end = std::chrono::steady_clock::now() + limit;
   int status = 0;
-  if (waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  for (;;) {
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (done < 0) return -1;
+    if (std::chrono::steady_clock::now() >= end) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(child, SIGKILL);
+  (void)waitpid(child, &status, 0);
+  return -1;
 }
 
 }  // namespace wifi_network

@@ -36,15 +36,20 @@ int shell(const std::string &command);
 // The same, with its standard output.
 int shell_output(const std::string &command, std::string *output);
 
-// The exit status of a child from spawn_in(); -1 when it did not exit.
-int wait_child(pid_t child);
+// The exit status of a child from spawn_in(), waiting at most `limit`;
+// -1 when it did not exit by itself (a child still running then is
+// killed and reaped).
+int wait_child(pid_t child, std::chrono::milliseconds limit);
 
 class LinuxNetwork {
  public:
-  // Makes the two namespaces and their TAP devices; `launcher` is the path
-  // of vuno-sim. ok() tells whether it worked (error() says why not).
+  // Makes the two namespaces and their TAP devices, named after this
+  // process's id (namespaces of that name left by an earlier run that
+  // crashed with the same id are removed first); `launcher` is the path of
+  // vuno-sim. ok() tells whether it worked (error() says why not).
   explicit LinuxNetwork(std::string launcher);
-  // Stops the launcher and removes both namespaces.
+  // Stops the launcher (killing it if it does not end within 5 s) and
+  // removes both namespaces, whatever state the test left them in.
   ~LinuxNetwork();
   LinuxNetwork(const LinuxNetwork &) = delete;
   LinuxNetwork &operator=(const LinuxNetwork &) = delete;
@@ -71,7 +76,7 @@ class LinuxNetwork {
 
   // Runs `body` in a child process that has entered the air's (`air`) or
   // the host's namespace; wait_child() gives its exit status (0 when
-  // `body` returned true).
+  // `body` returned true). The child dies with this process.
   pid_t spawn_in(bool air, const std::function<bool()> &body) const;
 
   const std::string &air_tap() const { return air_tap_; }
@@ -99,9 +104,11 @@ namespace wifi_network {
 // one connection on `address`:`port`, reads until the peer has finished
 // sending and sends back what it read; the client connects (retrying for
 // up to 10 s while nothing listens yet), sends `data`, ends its side and
-// reads the answer into `echoed`. Each returns false on a failed call.
-bool tcp_echo_server(const char *address, uint16_t port);
-bool tcp_echo_client(const char *address, uint16_t port, const std::vector<uint8_t> &data,
+// reads the answer into `echoed`. Each sends at most `pace` bytes a second
+// (0: as fast as TCP goes) and returns false on a failed call or when the
+// peer is silent for 20 s.
+bool tcp_echo_server(const char *address, uint16_t port, uint32_t pace);
+bool tcp_echo_client(const char *address, uint16_t port, const std::vector<uint8_t> &data, uint32_t pace,
                      std::vector<uint8_t> *echoed);
 
 }  // namespace wifi_network

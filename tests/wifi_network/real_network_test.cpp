@@ -61,13 +61,20 @@ TEST_F(WifiRealNetwork, Ipv4PingsAndATcpTransferCrossTheRelayByteForByte) {
   std::mt19937 random(14);
   for (uint8_t &byte : data) byte = static_cast<uint8_t>(random());
   constexpr uint16_t kPort = 7714;
-  const pid_t server = network->spawn_in(true, [] { return wifi_network::tcp_echo_server(wifi_network::kAirAddress, kPort); });
+  // Both ends paced to 100 kB/s: the transfer checks the relay's frames,
+  // not its speed (the benchmark measures that), and a simulated device
+  // in real time on a busy host keeps up with about this much.
+  constexpr uint32_t kPace = 100000;
+  const pid_t server =
+      network->spawn_in(true, [] { return wifi_network::tcp_echo_server(wifi_network::kAirAddress, kPort, kPace); });
   std::vector<uint8_t> echoed;
   const pid_t client = network->spawn_in(false, [&] {
-    return wifi_network::tcp_echo_client(wifi_network::kAirAddress, kPort, data, &echoed) && echoed == data;
+    return wifi_network::tcp_echo_client(wifi_network::kAirAddress, kPort, data, kPace, &echoed) && echoed == data;
   });
-  EXPECT_EQ(wifi_network::wait_child(client), 0) << "the echo came back whole and unchanged";
-  EXPECT_EQ(wifi_network::wait_child(server), 0);
+  EXPECT_EQ(wifi_network::wait_child(client, 90s), 0) << "the echo came back whole and unchanged\n" << network->notes();
+  EXPECT_EQ(wifi_network::wait_child(server, 10s), 0);
+  // The host link lived through it.
+  EXPECT_EQ(network->notes().find("link failed"), std::string::npos) << network->notes();
 }
 
 TEST_F(WifiRealNetwork, AWrongPassphraseIsRefusedAndLeavesTheStationDisconnected) {
