@@ -32,7 +32,7 @@ using wifi_network::LinuxNetwork;
 constexpr double kLineFramesPerSecond = 11250000.0 / 10.0 / 1024.0;
 constexpr double kLinkFramesPerEthernetFrame = 2.0;
 constexpr double kTcpPayloadPerFrame = 1448.0;
-constexpr size_t kTransferBytes = 3u << 20;
+constexpr size_t kTransferBytes = 1u << 20;
 constexpr uint16_t kPort = 7715;
 
 double ceiling_mbit() { return kLineFramesPerSecond / kLinkFramesPerEthernetFrame * kTcpPayloadPerFrame * 8.0 / 1e6; }

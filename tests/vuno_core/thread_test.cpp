@@ -98,6 +98,44 @@ TEST(Thread, IdIsTheRecordAndCurrentIsNullForPlainTasks) {
   });
 }
 
+// A thread's change of its own priority takes effect at once: lowered
+// below a ready thread, it lets that one run before the call returns.
+TEST(Thread, ItsOwnPriorityChangesAtOnce) {
+  run_balanced([] {
+    static bool other_ran;
+    static bool ran_before_lowering, ran_after_lowering;
+    static VunoThreadPriority before, lowered, restored;
+    other_ran = false;
+    std::function<int32_t()> other_body = [] {
+      other_ran = true;
+      return 0;
+    };
+    std::function<int32_t()> body = [&other_body] {
+      before = vuno_thread_get_current_priority();
+      VunoThread *other = spawn("Other", &other_body, VunoThreadPriorityNormal);
+      vuno_thread_start(other);
+      ran_before_lowering = other_ran;
+      vuno_thread_set_current_priority(VunoThreadPriorityLow);
+      ran_after_lowering = other_ran;
+      lowered = vuno_thread_get_current_priority();
+      vuno_thread_set_current_priority(before);
+      restored = vuno_thread_get_current_priority();
+      vuno_thread_join(other);
+      vuno_thread_free(other);
+      return 0;
+    };
+    VunoThread *thread = spawn("Worker", &body, VunoThreadPriorityHigh);
+    vuno_thread_start(thread);
+    vuno_thread_join(thread);
+    vuno_thread_free(thread);
+    EXPECT_EQ(before, VunoThreadPriorityHigh);
+    EXPECT_FALSE(ran_before_lowering);
+    EXPECT_TRUE(ran_after_lowering);
+    EXPECT_EQ(lowered, VunoThreadPriorityLow);
+    EXPECT_EQ(restored, VunoThreadPriorityHigh);
+  });
+}
+
 TEST(Thread, ApplicationIds) {
   static VunoThread *early = nullptr;
   static size_t early_cost = 0;

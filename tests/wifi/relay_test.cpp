@@ -49,13 +49,6 @@ uint32_t stack_frames_received() {
   return received;
 }
 
-uint8_t link_local_state() {
-  LOCK_TCPIP_CORE();
-  const uint8_t state = netif_ip6_addr_state(&instance()->netif, 0);
-  UNLOCK_TCPIP_CORE();
-  return state;
-}
-
 TEST(WifiRelay, AShortFrameReachesTheHostPaddedTo60BytesWithZeros) {
   const Outcome outcome = run([] {
     start();
@@ -113,6 +106,31 @@ TEST(WifiRelay, FramesOf1514And1019BytesCrossBothWaysWhole) {
     std::vector<uint8_t> joined = payloads[0];
     joined.insert(joined.end(), payloads[1].begin(), payloads[1].end());
     EXPECT_EQ(joined, whole);
+  });
+  expect_clean(outcome);
+}
+
+// The air sends frames for the host faster than the link carries them for
+// 12 s: the relay waits for the link on the SDK's command-engine thread,
+// which runs above the link's heartbeat, and still the heartbeat keeps its
+// turn, so the host never gives the link up.
+TEST(WifiRelay, AStreamFromTheAirForTheHostLeavesTheLinksHeartbeatItsTurn) {
+  const Outcome outcome = run([] {
+    start();
+    connect_home();
+    const std::vector<uint8_t> frame = ethernet_frame(kStationMac, kPeerMac, 0x0800, 1514);
+    const uint64_t from = now_ms();
+    while (now_ms() - from < 12000) {
+      for (int n = 0; n < 2; ++n) peer().send(frame);
+      vTaskDelay(1);
+    }
+    size_t heartbeats = 0;
+    for (const auto &[at, event] : link_test::events()) {
+      EXPECT_FALSE(std::holds_alternative<host_intercom::event::HeartbeatMissed>(event));
+      if (std::holds_alternative<host_intercom::event::HeartbeatSeen>(event)) ++heartbeats;
+    }
+    EXPECT_GE(heartbeats, 2u);
+    EXPECT_GT(host_payloads().size(), 10000u) << "the stream filled the link";
   });
   expect_clean(outcome);
 }

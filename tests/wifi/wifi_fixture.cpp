@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "FreeRTOS.h"
+#include "lwip/tcpip.h"
 #include "network.h"
 #include "task.h"
 #include "vcore.h"
@@ -128,6 +129,13 @@ bool wait_responses(size_t count, uint32_t limit_ms) {
 }
 
 uint64_t now_ms() { return vcore_now_ns() / 1000000u; }
+
+uint8_t link_local_state() {
+  LOCK_TCPIP_CORE();
+  const uint8_t state = netif_ip6_addr_state(&instance()->netif, 0);
+  UNLOCK_TCPIP_CORE();
+  return state;
+}
 
 void connect_home() {
   const size_t before = responses().size();

@@ -64,6 +64,10 @@ std::vector<std::vector<uint8_t>> peer_frames(uint16_t ether_type);
 bool wait_until(const std::function<bool()> &done, uint32_t limit_ms);
 uint64_t now_ms();
 
+// Inside a run: the state of the Wi-Fi interface's link-local address
+// (address 0), read under the stack's lock.
+uint8_t link_local_state();
+
 // Brings the station to Connected with the default network; the Connect
 // response and the association's backend information are taken.
 void connect_home();

@@ -12,6 +12,7 @@
 #include "vuno/check.h"
 #include "vuno/log.h"
 #include "vuno/state.h"
+#include "vuno/thread.h"
 #include "wifi_internal.h"
 
 namespace {
@@ -75,7 +76,15 @@ void wifi_net_intercom_input(const uint8_t *data, size_t length) {
     }
     return;
   }
-  if (intercom_tx_bulk(wifi->intercom_ch_data, data, length, kHostSendTimeoutMs) != length) {
+  // The command engine runs above the link's own threads: waiting for the
+  // link at its own priority it would be served first every time, and a
+  // steady stream from the air would hold the link's heartbeat off until
+  // the host gives the link up. It waits in turn with them instead.
+  const VunoThreadPriority own = vuno_thread_get_current_priority();
+  if (own > VunoThreadPriorityNormal) vuno_thread_set_current_priority(VunoThreadPriorityNormal);
+  const size_t sent = intercom_tx_bulk(wifi->intercom_ch_data, data, length, kHostSendTimeoutMs);
+  if (own > VunoThreadPriorityNormal) vuno_thread_set_current_priority(own);
+  if (sent != length) {
     ++wifi->host_drop_count;
     VUNO_LOG_W(WIFI_TAG, "Host link stalled, dropped frame (%lu total)", (unsigned long)wifi->host_drop_count);
   }

@@ -344,6 +344,17 @@ void vuno_thread_yield(void) {
 
 VunoThreadId vuno_thread_get_current_id(void) { return xTaskGetCurrentTaskHandle(); }
 
+VunoThreadPriority vuno_thread_get_current_priority(void) {
+  vuno_check(!vuno_kernel_is_irq_or_masked());
+  return static_cast<VunoThreadPriority>(uxTaskPriorityGet(nullptr));
+}
+
+void vuno_thread_set_current_priority(VunoThreadPriority priority) {
+  vuno_check(!vuno_kernel_is_irq_or_masked());
+  vuno_check(static_cast<uint32_t>(priority) <= 31u);
+  vTaskPrioritySet(nullptr, static_cast<UBaseType_t>(priority));
+}
+
 VunoThread *vuno_thread_get_current(void) {
   if (!vuno_scheduler_started()) return nullptr;
   TaskHandle_t task = xTaskGetCurrentTaskHandle();

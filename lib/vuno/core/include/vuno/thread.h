@@ -107,6 +107,13 @@ void vuno_thread_suspend(VunoThreadId thread_id);
 // Requests a context switch. Fatal in an interrupt.
 void vuno_thread_yield(void);
 
+// The calling task's priority (any task, also one without a VunoThread),
+// and a change of it that takes effect at once (a lower one lets others
+// run first). For a task that waits its turn among lower-priority ones.
+// Thread-safe; not from an interrupt.
+VunoThreadPriority vuno_thread_get_current_priority(void);
+void vuno_thread_set_current_priority(VunoThreadPriority priority);
+
 // Thread-safe and interrupt-safe.
 VunoThreadId vuno_thread_get_current_id(void);
 // Null for the kernel's own tasks. Thread-safe and interrupt-safe.
