@@ -127,13 +127,13 @@ double transfer(LinuxNetwork &network, bool from_host) {
   if (pipe(result) != 0) return 0;
   const char *server_address = from_host ? wifi_network::kAirAddress : wifi_network::kHostAddress;
   // The receiver listens; the sender connects.
-  const pid_t receiver = network.spawn_in(!from_host, [&] {
+  const pid_t receiver = network.spawn_in(/*air=*/from_host, [&] {
     const int listener = listen_on(server_address, kPort);
     if (listener < 0) return false;
     const int peer = accept_one(listener);
     return peer >= 0 && sink(peer, result[1]);
   });
-  const pid_t sender = network.spawn_in(from_host, [&] {
+  const pid_t sender = network.spawn_in(/*air=*/!from_host, [&] {
     const int fd = connect_to(server_address, kPort);
     return fd >= 0 && send_bytes(fd, kTransferBytes);
   });
