@@ -110,27 +110,37 @@ TEST(WifiRelay, FramesOf1514And1019BytesCrossBothWaysWhole) {
   expect_clean(outcome);
 }
 
-// The air sends frames for the host faster than the link carries them for
-// 12 s: the relay waits for the link on the SDK's command-engine thread,
-// which runs above the link's heartbeat, and still the heartbeat keeps its
-// turn, so the host never gives the link up.
+size_t heartbeats_seen() {
+  size_t seen = 0;
+  for (const auto &[at, event] : link_test::events()) {
+    if (std::holds_alternative<host_intercom::event::HeartbeatSeen>(event)) ++seen;
+  }
+  return seen;
+}
+
+// Right after a heartbeat the air starts sending frames for the host
+// faster than the link carries them, for 8 s: the relay waits for the link
+// on the SDK's command-engine thread, which runs above the link's
+// heartbeat, and still the next heartbeat (due 5 s on) keeps its turn, so
+// the host (7 s without one) never gives the link up.
 TEST(WifiRelay, AStreamFromTheAirForTheHostLeavesTheLinksHeartbeatItsTurn) {
   const Outcome outcome = run([] {
     start();
     connect_home();
+    const size_t before = heartbeats_seen();
+    ASSERT_TRUE(wait_until([before] { return heartbeats_seen() > before; }, 6000));
     const std::vector<uint8_t> frame = ethernet_frame(kStationMac, kPeerMac, 0x0800, 1514);
+    const size_t payloads_before = host_payloads().size();
     const uint64_t from = now_ms();
-    while (now_ms() - from < 12000) {
+    while (now_ms() - from < 8000) {
       for (int n = 0; n < 2; ++n) peer().send(frame);
       vTaskDelay(1);
     }
-    size_t heartbeats = 0;
     for (const auto &[at, event] : link_test::events()) {
       EXPECT_FALSE(std::holds_alternative<host_intercom::event::HeartbeatMissed>(event));
-      if (std::holds_alternative<host_intercom::event::HeartbeatSeen>(event)) ++heartbeats;
     }
-    EXPECT_GE(heartbeats, 2u);
-    EXPECT_GT(host_payloads().size(), 10000u) << "the stream filled the link";
+    EXPECT_GE(heartbeats_seen(), before + 2);
+    EXPECT_GT(host_payloads().size() - payloads_before, 7000u) << "the stream filled the link";
   });
   expect_clean(outcome);
 }
