@@ -124,6 +124,10 @@ size_t heartbeats_seen() {
 // heartbeat, and still the next heartbeat (due 5 s on) keeps its turn, so
 // the host (7 s without one) never gives the link up.
 TEST(WifiRelay, AStreamFromTheAirForTheHostLeavesTheLinksHeartbeatItsTurn) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "8 s of a full host link take longer than a test may under the address sanitizer; the sim "
+                  "preset runs this case";
+#endif
   const Outcome outcome = run([] {
     start();
     connect_home();
@@ -133,7 +137,7 @@ TEST(WifiRelay, AStreamFromTheAirForTheHostLeavesTheLinksHeartbeatItsTurn) {
     const size_t payloads_before = host_payloads().size();
     const uint64_t from = now_ms();
     while (now_ms() - from < 8000) {
-      for (int n = 0; n < 2; ++n) peer().send(frame);
+      peer().send(frame);  // two link frames a millisecond: the link carries 1.1
       vTaskDelay(1);
     }
     for (const auto &[at, event] : link_test::events()) {
