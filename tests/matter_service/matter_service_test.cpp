@@ -962,7 +962,7 @@ TEST_F(MatterService, TheControllerReadsTheProvidedAttributesOfTheRootEndpoint) 
              Fixed{BI::Id, BI::Attributes::Location::Id, "\"XX\""},
              // CASE sessions 3 and subscriptions 3 per fabric.
              Fixed{BI::Id, BI::Attributes::CapabilityMinima::Id, "TLV 1524000324010318"},
-             Fixed{BI::Id, BI::Attributes::SpecificationVersion::Id, "16973824"},
+             Fixed{BI::Id, BI::Attributes::MatterReleaseVersion::Id, "16973824"},
              Fixed{BI::Id, BI::Attributes::MaxPathsPerInvoke::Id, "1"},
              // Fail-safe 60 s, at most 900 s in all.
              Fixed{GC::Id, GC::Attributes::BasicCommissioningInfo::Id, "TLV 1524003C2501840318"},

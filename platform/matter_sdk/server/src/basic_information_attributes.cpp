@@ -28,7 +28,7 @@ using DeviceLayer::ConfigurationMgr;
 using DeviceLayer::DeviceInstanceInfoProvider;
 
 constexpr uint16_t kDataModelRevision = 17;
-constexpr uint32_t kSpecificationVersion = 0x01030000;
+constexpr uint32_t kMatterReleaseVersion = 0x01030000;
 constexpr uint16_t kMaxPathsPerInvoke = 1;
 constexpr uint16_t kCaseSessionsPerFabric = 3;
 constexpr uint16_t kSubscriptionsPerFabric = 3;
@@ -105,8 +105,8 @@ class BasicInformationAttrAccess : public AttributeAccessInterface {
         return EncodeText(encoder, 32, [](char *b, size_t n) { return ConfigurationMgr().GetUniqueId(b, n); });
       case Attributes::CapabilityMinima::Id:
         return encoder.Encode(CapabilityMinima{});
-      case Attributes::SpecificationVersion::Id:
-        return encoder.Encode(kSpecificationVersion);
+      case Attributes::MatterReleaseVersion::Id:
+        return encoder.Encode(kMatterReleaseVersion);
       case Attributes::MaxPathsPerInvoke::Id:
         return encoder.Encode(kMaxPathsPerInvoke);
       default:

@@ -112,7 +112,7 @@ namespace SerialNumber { constexpr AttributeId Id = 0x000F; }
 namespace LocalConfigDisabled { constexpr AttributeId Id = 0x0010; }
 namespace UniqueID { constexpr AttributeId Id = 0x0012; }
 namespace CapabilityMinima { constexpr AttributeId Id = 0x0013; }
-namespace SpecificationVersion { constexpr AttributeId Id = 0x0015; }
+namespace MatterReleaseVersion { constexpr AttributeId Id = 0x0015; }  // the Matter release the node implements
 namespace MaxPathsPerInvoke { constexpr AttributeId Id = 0x0016; }
 }
 }  // namespace BasicInformation
