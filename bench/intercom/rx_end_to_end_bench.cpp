@@ -10,7 +10,10 @@
 //     the hardware layer only (no thread, no check, no callback): what the
 //     line, the UART and the DMA models and the interrupt cost;
 //   - the floor: per frame, the CRC of its header and payload by the fastest
-//     plain means (bench/support/crc_floor.h) and one copy of its payload.
+//     plain means (bench/support/crc_floor.h) and one copy of its payload;
+//   - and the link again with every byte of the line an event of its own
+//     (the first two play steady streams as runs, as the launcher's line
+//     does: UartLine::set_rx_runs).
 // The link over the line alone is what the firmware's receive path adds;
 // over the floor, what the whole path costs against the least any receiver
 // does. Each simulation runs in a child process (the hardware layer's state
@@ -46,6 +49,7 @@ struct Figure {
 };
 
 unsigned received;
+bool rx_runs = true;  // false: every byte of the line an event of its own
 uint8_t sink[INTERCOM_FRAME_DATA_SIZE];
 
 double since_ns(std::chrono::steady_clock::time_point t0) {
@@ -62,6 +66,7 @@ Figure through_the_link(bool count) {
   received = 0;
   link_test::HostOptions host;
   host.announce = {IntercomChannelIdWifiData};
+  host.hear_runs_at_once = rx_runs;  // the launcher's line: steady streams played as runs
   auto out = link_test::run(
       [&] {
         Intercom *intercom = link_test::start_link();
@@ -114,6 +119,7 @@ Figure through_the_line_alone(bool count) {
     vuno_hal_serial_dma_rx_start(&usart0, dma_buffer, sizeof dma_buffer);
     auto &line = hal_test::chip().uart_line(vchip::siwx917::Chip::kUsart0);
     line.set_peer_flow_control(true);
+    line.set_rx_runs(rx_runs);
     const auto t0 = std::chrono::steady_clock::now();
     {
       bench::InstructionCount mark("line alone, per frame", count ? kFrames : 1);
@@ -183,8 +189,10 @@ int main(int argc, char **argv) {
   }
   const Figure link = measure(through_the_link);
   const Figure line = measure(through_the_line_alone);
+  rx_runs = false;
+  const Figure link_bytewise = measure(through_the_link);
   const double floor = floor_ns_per_frame();
-  if (link.frames != kFrames || line.frames != kFrames) {
+  if (link.frames != kFrames || line.frames != kFrames || link_bytewise.frames != kFrames) {
     std::fprintf(stderr, "rx_end_to_end_bench: frames missing\n");
     return 1;
   }
@@ -192,6 +200,7 @@ int main(int argc, char **argv) {
   std::printf("  the link (interrupt, wake-up, check, callback, re-arm): %8.0f ns\n", link.ns_per_frame);
   std::printf("  the line alone (the same bytes, re-armed in the interrupt): %8.0f ns\n", line.ns_per_frame);
   std::printf("  floor (the frame's CRC and one payload copy):             %8.1f ns\n", floor);
+  std::printf("  the link with every byte of the line an event:              %8.0f ns\n", link_bytewise.ns_per_frame);
   std::printf("link over the line alone: %.2f; what the link adds: %.0f ns a frame, %.0f times the floor\n",
               link.ns_per_frame / line.ns_per_frame, link.ns_per_frame - line.ns_per_frame,
               (link.ns_per_frame - line.ns_per_frame) / floor);

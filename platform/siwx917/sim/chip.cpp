@@ -78,6 +78,10 @@ std::unique_ptr<Uart> Chip::make_uart(unsigned id) {
     const uint32_t thr = (id == kUsart0 ? SIWX917_USART0_BASE : SIWX917_UART1_BASE) + SIWX917_UART_THR_OFF;
     w.dma_tx_items = [this, channel, thr] { return udma_.items_into(channel, thr); };
     w.dma_tx_take = [this, channel](uint8_t *out, size_t n) { udma_.take_items(channel, out, n); };
+    const unsigned rx_channel = id == kUsart0 ? SIWX917_UDMA_CH_USART0_RX : SIWX917_UDMA_CH_UART1_RX;
+    const uint32_t rbr = (id == kUsart0 ? SIWX917_USART0_BASE : SIWX917_UART1_BASE) + SIWX917_UART_RBR_OFF;
+    w.dma_rx_items = [this, rx_channel, rbr] { return udma_.items_from(rx_channel, rbr); };
+    w.dma_rx_put = [this, rx_channel](const uint8_t *in, size_t n) { udma_.put_items(rx_channel, in, n); };
   }
   return std::make_unique<Uart>(core_, std::move(w));
 }
@@ -102,10 +106,18 @@ void Chip::wire() {
   udma_.map_peripheral(SIWX917_USART0_BASE, Uart::kWindow, uarts_[kUsart0].get());
   udma_.map_peripheral(SIWX917_UART1_BASE, Uart::kWindow, uarts_[kUart1].get());
   udma_.map_peripheral(SIWX917_ULP_UART_BASE, Uart::kWindow, uarts_[kUlpUart].get());
-  // A transmit run played ahead is brought up to now before the controller
-  // is looked at, and ended before it is changed.
+  // A run played ahead (either way) is brought up to now before the
+  // controller is looked at, and ended before it is changed.
   udma_.set_access_listener([this](bool write) {
-    for (auto &u : uarts_) write ? u->end_run() : u->catch_up();
+    for (auto &u : uarts_) {
+      if (write) {
+        u->end_rx_run();
+        u->end_run();
+      } else {
+        u->catch_up_rx();
+        u->catch_up();
+      }
+    }
   });
 
   auto clocks_changed = [this] {

@@ -27,6 +27,7 @@ void ManualCore::advance_to(uint64_t t_ns) {
     auto node = queue_.extract(queue_.begin());
     when_.erase(node.key().second);
     now_ = node.key().first;
+    ++events_run_;
     node.mapped()();
   }
   if (t_ns > now_) now_ = t_ns;

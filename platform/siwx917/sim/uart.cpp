@@ -111,6 +111,7 @@ uint32_t Uart::read32(uint32_t offset) {
   // may be a wait on the transmitter's state, which changes at every byte's
   // end: those ends are events again, so that a wait loop skipped ahead
   // stops at them.
+  catch_up_rx();  // a look at the receiver: the run goes on
   if (offset == SIWX917_UART_RBR_OFF && !(lcr_ & SIWX917_UART_LCR_DLAB)) {
     catch_up();
   } else {
@@ -149,6 +150,7 @@ uint32_t Uart::read32(uint32_t offset) {
 }
 
 void Uart::write32(uint32_t offset, uint32_t value) {
+  end_rx_run();
   end_run();
   if (!wiring_.regs_clocked()) {
     ++unclocked_accesses_;
@@ -210,12 +212,14 @@ void Uart::reset_all() {
 }
 
 void Uart::set_peer_baud(uint32_t baud) {
+  end_rx_run();
   end_run();
   peer_baud_ = baud;
   peer_kick();
 }
 
 void Uart::set_peer_flow_control(bool honour_rts) {
+  end_rx_run();
   peer_flow_ = honour_rts;
   peer_kick();
 }
@@ -241,6 +245,7 @@ void Uart::release_cts() {
 }
 
 void Uart::pins_changed() {
+  end_rx_run();
   end_run();
   tx_kick();
   peer_kick();
@@ -248,6 +253,7 @@ void Uart::pins_changed() {
 }
 
 void Uart::clocks_changed() {
+  end_rx_run();
   end_run();
   tx_kick();
   peer_kick();
@@ -255,8 +261,30 @@ void Uart::clocks_changed() {
 }
 
 void Uart::peer_send(const uint8_t *data, size_t size) {
+  catch_up_rx(false);
   peer_queue_.insert(peer_queue_.end(), data, data + size);
+  if (rx_run_) {  // the run goes on over the new bytes
+    core_.cancel(peer_event_);
+    schedule_rx_look();
+    return;
+  }
   peer_kick();
+  start_rx_run();
+}
+
+void Uart::set_rx_runs(bool on) {
+  if (!on) end_rx_run();
+  rx_runs_ = on;
+  start_rx_run();
+}
+
+// A byte arriving at the very instant of the call counts as not yet arrived:
+// the peer asks from its own events, which byte by byte come before the
+// arrival scheduled after them.
+size_t Uart::peer_pending() const {
+  const uint64_t now = core_.now_ns();
+  if (!rx_run_ || now == 0) return peer_queue_.size();
+  return peer_queue_.size() - rx_arrived_by(now - 1);
 }
 
 // A byte waiting when the one before leaves starts at that byte's end, on the
@@ -401,16 +429,20 @@ void Uart::drain_after_halt() {
   tx_.clear();
 }
 
+// A byte that follows the one before at once starts at that byte's end, on
+// the peer's own clock, however late the core gets to the event.
 void Uart::peer_kick() {
   if (peer_event_ != CoreLink::kNoEvent || peer_queue_.empty()) return;
   if (peer_flow_ && !rts()) return;
   uint64_t ns = peer_frame_ns();
   if (ns == 0) return;
-  peer_event_ = core_.schedule_at(core_.now_ns() + ns, [this] { peer_arrive(); });
+  peer_end_ns_ = (peer_continuing_ ? peer_end_ns_ : core_.now_ns()) + ns;
+  peer_event_ = core_.schedule_at(peer_end_ns_, [this] { peer_arrive(); });
 }
 
 void Uart::peer_arrive() {
   peer_event_ = CoreLink::kNoEvent;
+  peer_continuing_ = true;  // the peer may start its next byte right now
   uint8_t b = peer_queue_.front();
   peer_queue_.pop_front();
   double port = line_baud();
@@ -425,6 +457,87 @@ void Uart::peer_arrive() {
     changed();
   }
   peer_kick();
+  peer_continuing_ = false;
+  start_rx_run();
+}
+
+// A steady run: the peer's bytes back to back, each drained by the DMA the
+// moment it arrives, so the FIFO stays empty, RTS and the interrupts stay
+// as they are, and only the DMA's count and memory move. The run plays
+// every byte but the last of the DMA's items and of the peer's queue; that
+// one arrives as an event of its own, scheduled a byte ahead as byte by byte,
+// so it meets the peer's own events and the DMA's done interrupt in the
+// same order and at the same instant.
+void Uart::start_rx_run() {
+  if (!rx_runs_ || rx_run_ || peer_event_ == CoreLink::kNoEvent || !wiring_.dma_rx_items) return;
+  if (!wiring_.regs_clocked() || !routed(wiring_.rx_routed) || !rx_.empty()) return;
+  const double port = line_baud();
+  if (port <= 0.0 || peer_off_rate(port)) return;
+  if (rx_run_limit() < 2) return;
+  core_.cancel(peer_event_);
+  rx_run_ = true;
+  schedule_rx_look();
+}
+
+size_t Uart::rx_run_limit() const {
+  const size_t items = wiring_.dma_rx_items ? wiring_.dma_rx_items().value_or(0) : 0;
+  const size_t limit = std::min(items, peer_queue_.size());
+  return limit > 0 ? limit - 1 : 0;
+}
+
+size_t Uart::rx_arrived_by(uint64_t now) const {
+  if (now < peer_end_ns_) return 0;
+  return static_cast<size_t>(std::min<uint64_t>((now - peer_end_ns_) / peer_frame_ns() + 1, rx_run_limit()));
+}
+
+// The look comes a nanosecond after the run's last arrival, so that it
+// never plays an arrival ahead of the events due at that very instant,
+// which byte by byte come first (the peer's, scheduled a frame or more
+// ahead) or see it as arrived anyway (the firmware's, after the due events).
+void Uart::schedule_rx_look() {
+  const size_t limit = rx_run_limit();
+  const uint64_t at = peer_end_ns_ + (limit > 0 ? limit - 1 : 0) * peer_frame_ns() + 1;
+  peer_event_ = core_.schedule_at(at, [this] { rx_look(); });
+}
+
+void Uart::rx_look() {
+  peer_event_ = CoreLink::kNoEvent;
+  catch_up_rx();
+  if (rx_run_) schedule_rx_look();
+}
+
+// Plays every arrival of the run up to now (without one due at this very
+// instant for the peer, whose own events come before it byte by byte): the
+// bytes go into the DMA's memory as its requests would have moved them, and
+// the next byte is on the wire. With only the last byte left, it arrives as
+// an event of its own.
+void Uart::catch_up_rx(bool arriving_now) {
+  if (!rx_run_ || rx_catching_up_) return;
+  const uint64_t now = core_.now_ns();
+  if (!arriving_now && now == 0) return;
+  const size_t arrived = rx_arrived_by(arriving_now ? now : now - 1);
+  if (arrived == 0) return;
+  rx_catching_up_ = true;
+  rx_scratch_.assign(peer_queue_.begin(), peer_queue_.begin() + static_cast<std::ptrdiff_t>(arrived));
+  peer_queue_.erase(peer_queue_.begin(), peer_queue_.begin() + static_cast<std::ptrdiff_t>(arrived));
+  wiring_.dma_rx_put(rx_scratch_.data(), arrived);
+  peer_end_ns_ += arrived * peer_frame_ns();
+  if (rx_run_limit() == 0) {
+    rx_run_ = false;
+    if (peer_event_ != CoreLink::kNoEvent) core_.cancel(peer_event_);
+    peer_event_ = core_.schedule_at(peer_end_ns_, [this] { peer_arrive(); });
+  }
+  rx_catching_up_ = false;
+  changed();
+}
+
+// Back to one event a byte, from now on.
+void Uart::end_rx_run() {
+  catch_up_rx();
+  if (!rx_run_) return;
+  core_.cancel(peer_event_);
+  rx_run_ = false;
+  peer_event_ = core_.schedule_at(peer_end_ns_, [this] { peer_arrive(); });
 }
 
 void Uart::receive(uint8_t byte, bool framing_error) {

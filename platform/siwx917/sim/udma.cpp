@@ -176,6 +176,40 @@ void Udma::take_items(unsigned channel, uint8_t *out, size_t n) {
   }
 }
 
+std::optional<size_t> Udma::items_from(unsigned channel, uint32_t register_address) const {
+  const uint32_t bit = 1u << channel;
+  if (!master_ || !clocked_() || !(enable_ & bit) || (req_mask_ & bit) || !(periph_select_ & bit)) return 0;
+  if (ctrl_base_ == 0) return std::nullopt;
+  const uintptr_t desc = descriptor(channel);
+  const uint32_t src_end = load_word(desc + SIWX917_UDMA_DESC_SRC_END_OFF);
+  const uint32_t dst_end = load_word(desc + SIWX917_UDMA_DESC_DST_END_OFF);
+  const uint32_t cfg = load_word(desc + SIWX917_UDMA_DESC_CONFIG_OFF);
+  const uint32_t cycle = cfg & SIWX917_UDMA_CFG_CYCLE_Msk;
+  const uint32_t shape = cfg >> SIWX917_UDMA_CFG_SRC_SIZE_Pos;  // sizes and steps
+  constexpr uint32_t kBytesFromOneRegister = SIWX917_UDMA_INC_NONE << (SIWX917_UDMA_CFG_SRC_INC_Pos - SIWX917_UDMA_CFG_SRC_SIZE_Pos);
+  if ((cycle != kCycleBasic && cycle != kCycleAuto) || shape != kBytesFromOneRegister || src_end != register_address) {
+    return std::nullopt;
+  }
+  const uint32_t n_minus_1 = (cfg & SIWX917_UDMA_CFG_N_MINUS_1_Msk) >> SIWX917_UDMA_CFG_N_MINUS_1_Pos;
+  const uint32_t dst = dst_end - n_minus_1;
+  if (dst == 0 || find(dst) || find(dst_end)) return std::nullopt;
+  return static_cast<size_t>(n_minus_1) + 1;
+}
+
+void Udma::put_items(unsigned channel, const uint8_t *in, size_t n) {
+  if (n == 0) return;
+  const uintptr_t desc = descriptor(channel);
+  const uint32_t dst_end = load_word(desc + SIWX917_UDMA_DESC_DST_END_OFF);
+  const uint32_t cfg = load_word(desc + SIWX917_UDMA_DESC_CONFIG_OFF);
+  const uint32_t n_minus_1 = (cfg & SIWX917_UDMA_CFG_N_MINUS_1_Msk) >> SIWX917_UDMA_CFG_N_MINUS_1_Pos;
+  std::memcpy(reinterpret_cast<void *>(static_cast<uintptr_t>(dst_end - n_minus_1)), in, n);
+  if (n > n_minus_1) {
+    finish(channel, desc, cfg);
+  } else {
+    store_word(desc + SIWX917_UDMA_DESC_CONFIG_OFF, cfg - (static_cast<uint32_t>(n) << SIWX917_UDMA_CFG_N_MINUS_1_Pos));
+  }
+}
+
 bool Udma::step(unsigned channel) {
   if (ctrl_base_ == 0) {
     fail(channel);

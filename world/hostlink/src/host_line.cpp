@@ -48,6 +48,7 @@ void HostLine::hear_runs_at_once() {
   line_.set_tx_sinks([this](uint8_t byte) { device_byte(byte); },
                      [this](const uint8_t *bytes, size_t size) { device_run(bytes, size); },
                      [this] { return host_.quiet_input(); });
+  line_.set_rx_runs(true);
 }
 
 void HostLine::device_run(const uint8_t *bytes, size_t size) {

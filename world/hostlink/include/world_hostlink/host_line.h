@@ -52,8 +52,9 @@ class HostLine {
   // From now on the host hears a steady run of the device's bytes (a DMA
   // transfer at the line's pace) at once, when the run ends, something
   // touches the port or the host may act on what it heard (its
-  // quiet_input()), instead of byte by byte: far less work, and the same
-  // for the device and the host. Not thread-safe.
+  // quiet_input()), instead of byte by byte; and what the host sends into
+  // the device's DMA is played as runs too (UartLine::set_rx_runs): far less
+  // work, and the same for the device and the host. Not thread-safe.
   void hear_runs_at_once();
 
   // The host's state changed outside the line's own calls (its RTS, new

@@ -30,6 +30,8 @@ class ManualCore final : public CoreLink {
   // Runs events until none is left or `limit_ns` is reached.
   void run_until_idle(uint64_t limit_ns = UINT64_MAX);
   bool has_events() const { return !queue_.empty(); }
+  // Events run since construction.
+  uint64_t events_run() const { return events_run_; }
 
   // Lines raised since they were last taken.
   bool irq_pending(unsigned line) const { return pending_.count(line) != 0; }
@@ -40,6 +42,7 @@ class ManualCore final : public CoreLink {
 
  private:
   uint64_t now_ = 0;
+  uint64_t events_run_ = 0;
   EventId next_id_ = 1;
   // Ordered by (time, id): equal times run in scheduling order.
   std::map<std::pair<uint64_t, EventId>, std::function<void()>> queue_;

@@ -53,6 +53,10 @@ class Uart final : public RegisterDevice, public UartLine {
     // (Udma::items_into) and moving that many at once (Udma::take_items).
     std::function<std::optional<size_t>()> dma_tx_items;
     std::function<void(uint8_t *, size_t)> dma_tx_take;
+    // The DMA channel draining the receive FIFO, the same way round
+    // (Udma::items_from, Udma::put_items).
+    std::function<std::optional<size_t>()> dma_rx_items;
+    std::function<void(const uint8_t *, size_t)> dma_rx_put;
   };
 
   Uart(CoreLink &core, Wiring wiring);
@@ -81,7 +85,8 @@ class Uart final : public RegisterDevice, public UartLine {
   void drain_after_halt() override;
   double line_baud() const override;
   void peer_send(const uint8_t *data, size_t size) override;
-  size_t peer_pending() const override { return peer_queue_.size(); }
+  size_t peer_pending() const override;
+  void set_rx_runs(bool on) override;
   void set_peer_baud(uint32_t baud) override;
   void set_peer_flow_control(bool honour_rts) override;
   bool rts() const override;
@@ -103,6 +108,9 @@ class Uart final : public RegisterDevice, public UartLine {
   // registers are read or written.
   void catch_up();
   void end_run();
+  // The same for a receive run (see set_rx_runs).
+  void catch_up_rx(bool arriving_now = true);
+  void end_rx_run();
 
  protected:
   uint32_t read32(uint32_t offset) override;
@@ -137,6 +145,11 @@ class Uart final : public RegisterDevice, public UartLine {
   void deliver(uint8_t byte);  // to the peer
   void peer_kick();
   void peer_arrive();
+  void start_rx_run();
+  void schedule_rx_look();
+  void rx_look();
+  size_t rx_run_limit() const;               // bytes a receive run may play from here
+  size_t rx_arrived_by(uint64_t now) const;  // run bytes arrived by `now`
   void receive(uint8_t byte, bool framing_error);  // into the receive FIFO
   void changed();  // re-evaluates RTS, the interrupt and the DMA requests
 
@@ -158,7 +171,15 @@ class Uart final : public RegisterDevice, public UartLine {
   std::vector<uint8_t> run_scratch_;
   // Peer.
   std::deque<uint8_t> peer_queue_;
-  CoreLink::EventId peer_event_ = CoreLink::kNoEvent;
+  CoreLink::EventId peer_event_ = CoreLink::kNoEvent;  // the byte's arrival, or a run's look
+  uint64_t peer_end_ns_ = 0;      // when the peer's byte on the wire arrives
+  bool peer_continuing_ = false;  // at a byte's end: the next one follows at once
+  // A steady receive run played ahead: every byte straight through the
+  // FIFO into the DMA's memory (peer_event_ is then its next look).
+  bool rx_runs_ = false;
+  bool rx_run_ = false;
+  bool rx_catching_up_ = false;
+  std::vector<uint8_t> rx_scratch_;
   uint32_t peer_baud_ = 0;
   bool peer_flow_ = false;
   enum class PeerCts : uint8_t { Released, Asserted, Deasserted };

@@ -53,6 +53,15 @@ class UartLine {
   virtual void peer_send(const uint8_t *data, size_t size) = 0;
   // Bytes queued by peer_send that have not arrived yet.
   virtual size_t peer_pending() const = 0;
+  // When on, a steady stream from the peer that the port's DMA drains as it
+  // arrives (each byte through the FIFO into memory, nothing else touching
+  // the port or the controller) is played as a few events instead of one a
+  // byte: one at the DMA's last item (its done interrupt is due then) or at
+  // the peer's last queued byte. Anything that touches the port or the DMA
+  // controller, or changes the line, first brings the run up to now, and a
+  // change ends it (one event a byte from then on), so the device, the peer
+  // and flow control see every byte at its exact time. Off by default.
+  virtual void set_rx_runs(bool on) = 0;
   // The peer's rate in bits per second (its bytes' pace, and what it can
   // understand); 0 (the default) follows the port's.
   virtual void set_peer_baud(uint32_t baud) = 0;

@@ -53,6 +53,14 @@ class Udma final : public RegisterDevice {
   // the last item the channel stops with its done bit set and line 33
   // raised. For a peripheral that plays a steady transfer ahead.
   void take_items(unsigned channel, uint8_t *out, size_t n);
+  // The same for a steady transfer out of a peripheral register: the items
+  // `channel` will still move from the register at `register_address` into
+  // memory, one per request, bytes into memory in steps of one (0 while it
+  // would not move; nullopt for a transfer of another shape), and storing
+  // `n` of them (at most what items_from() gave) from `in` at once, as `n`
+  // requests would.
+  std::optional<size_t> items_from(unsigned channel, uint32_t register_address) const;
+  void put_items(unsigned channel, const uint8_t *in, size_t n);
   // Called before every register access from the bus (true: a write), so
   // that a peripheral running a transfer ahead can bring it up to now first.
   void set_access_listener(std::function<void(bool write)> listener) { access_listener_ = std::move(listener); }
