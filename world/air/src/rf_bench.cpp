@@ -3,7 +3,6 @@
 // frames with their losses drawn from a seeded generator.
 #include "world/rf_bench.h"
 
-#include "paced_draws.h"
 #include "vcore.h"
 
 namespace world {
@@ -11,11 +10,6 @@ namespace world {
 RfBench::RfBench() { nwp_sim_set_rf_air(this); }
 
 RfBench::~RfBench() { nwp_sim_set_rf_air(nullptr); }
-
-std::vector<RfBench::Emission> RfBench::emissions() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return emissions_;
-}
 
 uint64_t RfBench::frames_in(const NwpRfTransmission &transmission, uint64_t span_ns) {
   if (transmission.frame_period_ns == 0) return 0;
@@ -29,7 +23,7 @@ RfBench::ChannelSeen RfBench::seen(uint16_t channel) const {
   ChannelSeen seen;
   for (const Emission &emission : emissions_) {
     if (emission.transmission.channel != channel) continue;
-    const uint64_t span = (emission.stop_ns != 0 ? emission.stop_ns : now) - emission.start_ns;
+    const uint64_t span = span_ns(emission, now);
     seen.frames += frames_in(emission.transmission, span);
     seen.on_air_ns += span;
     seen.emissions++;
@@ -39,44 +33,15 @@ RfBench::ChannelSeen RfBench::seen(uint16_t channel) const {
   return seen;
 }
 
-void RfBench::set_transmitter(const Transmitter &transmitter) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (transmitter.frames_per_second == 0) {
-    transmitters_.erase(transmitter.channel);
-  } else {
-    transmitters_[transmitter.channel] = transmitter;
-  }
-}
+void RfBench::transmission_started(const NwpRfTransmission &transmission) { log_started(transmission); }
 
-void RfBench::seed(uint64_t seed) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  random_.seed(seed);
-}
-
-void RfBench::transmission_started(const NwpRfTransmission &transmission) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  emissions_.push_back({transmission, vcore_now_ns(), 0});
-}
-
-void RfBench::transmission_stopped() {
-  const uint64_t now = vcore_now_ns();
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!emissions_.empty() && emissions_.back().stop_ns == 0) emissions_.back().stop_ns = now > 0 ? now : 1;
-}
+void RfBench::transmission_stopped() { log_stopped(); }
 
 NwpRfReception RfBench::frames_received(uint16_t channel, uint64_t from_ns, uint64_t to_ns) {
   std::lock_guard<std::mutex> lock(mutex_);
-  NwpRfReception received = {};
-  const auto found = transmitters_.find(channel);
-  if (found == transmitters_.end() || to_ns <= from_ns) return received;
-  const Transmitter &transmitter = found->second;
-  PacedDraws draws;
-  draw_losses(paced_units(1000000000u / transmitter.frames_per_second, from_ns, to_ns), transmitter.loss, random_,
-              &draws);
-  received.crc_pass = static_cast<uint32_t>(draws.passed);
-  received.crc_fail = static_cast<uint32_t>(draws.failed);
-  received.rssi_dbm = transmitter.rssi_dbm;
-  return received;
+  const Transmitter *transmitter = transmitter_on(channel);
+  if (transmitter == nullptr || to_ns <= from_ns) return {};
+  return reception_from<NwpRfReception>(*transmitter, from_ns, to_ns);
 }
 
 }  // namespace world

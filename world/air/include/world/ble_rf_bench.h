@@ -11,16 +11,28 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <mutex>
-#include <random>
-#include <vector>
 
 #include "nwp_ble_rf_sim.h"
+#include "world/radio_test_bench.h"
 
 namespace world {
 
-class BleRfBench final : public NwpBleRfAir {
+// A BLE test transmitter on `channel`: packets_per_second packets at evenly
+// spaced times from virtual time 0 in `phy` with `access_address`, each
+// failing its CRC at the device with probability `loss`, received at
+// `rssi_dbm`.
+struct BleTestTransmitter {
+  uint8_t channel;
+  uint8_t phy;
+  uint32_t access_address;
+  uint32_t packets_per_second;
+  double loss;
+  int32_t rssi_dbm;
+};
+
+class BleRfBench final
+    : public NwpBleRfAir,
+      public RadioTestBench<NwpBleTestTransmission, BleTestTransmitter, &BleTestTransmitter::packets_per_second> {
  public:
   // Attaches itself to the network processor's BLE radio; build it before
   // the run, destroy it after.
@@ -29,15 +41,11 @@ class BleRfBench final : public NwpBleRfAir {
   BleRfBench(const BleRfBench &) = delete;
   BleRfBench &operator=(const BleRfBench &) = delete;
 
-  // One emission of the device, with its span (stop_ns 0 while it runs).
-  struct Emission {
-    NwpBleTestTransmission transmission;
-    uint64_t start_ns;
-    uint64_t stop_ns;
-  };
-  std::vector<Emission> emissions() const;
+  // What set_transmitter() takes.
+  using Transmitter = BleTestTransmitter;
 
   // The packets one emission put on the air in `span_ns` of running.
+  // Thread-safe and interrupt-safe (pure).
   static uint64_t packets_in(const NwpBleTestTransmission &transmission, uint64_t span_ns);
 
   // Tunes the measuring receiver and restarts its counts: it takes the
@@ -49,6 +57,7 @@ class BleRfBench final : public NwpBleRfAir {
     uint32_t access_address;
     double loss;
   };
+  // Thread-safe, not interrupt-safe.
   void tune_receiver(const Receiver &receiver);
 
   // What the receiver took since it was tuned (a running emission up to
@@ -58,24 +67,8 @@ class BleRfBench final : public NwpBleRfAir {
     uint64_t crc_fail = 0;
     int32_t power_dbm = 0;
   };
+  // Thread-safe, not interrupt-safe.
   Received received();
-
-  // A test transmitter on `channel`: packets_per_second packets at evenly
-  // spaced times from virtual time 0 in `phy` with `access_address`, each
-  // failing its CRC at the device with probability `loss`, received at
-  // `rssi_dbm`. Replaces the channel's earlier one; 0 packets per second
-  // removes it.
-  struct Transmitter {
-    uint8_t channel;
-    uint8_t phy;
-    uint32_t access_address;
-    uint32_t packets_per_second;
-    double loss;
-    int32_t rssi_dbm;
-  };
-  void set_transmitter(const Transmitter &transmitter);
-  // Restarts the losses' random draws; the same seed gives the same losses.
-  void seed(uint64_t seed);
 
   // NwpBleRfAir.
   void test_transmission_started(const NwpBleTestTransmission &transmission) override;
@@ -87,9 +80,6 @@ class BleRfBench final : public NwpBleRfAir {
   // Packets on the receiver's channel, PHY and address over every emission.
   uint64_t matching_packets(int32_t *power_dbm) const;
 
-  mutable std::mutex mutex_;
-  std::vector<Emission> emissions_;
-  std::map<uint8_t, Transmitter> transmitters_;
   Receiver receiver_{};
   bool tuned_ = false;
   uint64_t baseline_ = 0;  // matching packets before the receiver was tuned
@@ -97,7 +87,6 @@ class BleRfBench final : public NwpBleRfAir {
   uint64_t passed_ = 0;  // of the drawn ones
   uint64_t failed_ = 0;
   int32_t power_dbm_ = 0;
-  std::mt19937_64 random_{1};
 };
 
 }  // namespace world

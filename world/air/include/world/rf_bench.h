@@ -8,16 +8,24 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <mutex>
-#include <random>
-#include <vector>
 
 #include "nwp_rf_sim.h"
+#include "world/radio_test_bench.h"
 
 namespace world {
 
-class RfBench final : public NwpRfAir {
+// A test transmitter on `channel`: frames_per_second frames at evenly spaced
+// times from virtual time 0, each lost (a failed check at the device) with
+// probability `loss`, received at `rssi_dbm`.
+struct RfTestTransmitter {
+  uint16_t channel;
+  uint32_t frames_per_second;
+  double loss;
+  int32_t rssi_dbm;
+};
+
+class RfBench final : public NwpRfAir,
+                      public RadioTestBench<NwpRfTransmission, RfTestTransmitter, &RfTestTransmitter::frames_per_second> {
  public:
   // Attaches itself to the network processor's radio; build it before the
   // run, destroy it after.
@@ -26,13 +34,8 @@ class RfBench final : public NwpRfAir {
   RfBench(const RfBench &) = delete;
   RfBench &operator=(const RfBench &) = delete;
 
-  // One emission the receiver saw, with its span (stop_ns 0 while it runs).
-  struct Emission {
-    NwpRfTransmission transmission;
-    uint64_t start_ns;
-    uint64_t stop_ns;
-  };
-  std::vector<Emission> emissions() const;
+  // What set_transmitter() takes.
+  using Transmitter = RfTestTransmitter;
 
   // What the receiver measured on one channel over every emission so far
   // (a running one up to now): whole frames, time on air, and the power and
@@ -44,35 +47,17 @@ class RfBench final : public NwpRfAir {
     int32_t power_dbm = 0;
     int64_t carrier_hz = 0;
   };
+  // Thread-safe, not interrupt-safe.
   ChannelSeen seen(uint16_t channel) const;
 
   // The frames one emission put on the air in `span_ns` of running.
+  // Thread-safe and interrupt-safe (pure).
   static uint64_t frames_in(const NwpRfTransmission &transmission, uint64_t span_ns);
-
-  // A test transmitter on `channel`: frames_per_second frames at evenly
-  // spaced times from virtual time 0, each lost (a failed check at the
-  // device) with probability `loss`, received at `rssi_dbm`. Replaces the
-  // channel's earlier one; 0 frames per second removes it.
-  struct Transmitter {
-    uint16_t channel;
-    uint32_t frames_per_second;
-    double loss;
-    int32_t rssi_dbm;
-  };
-  void set_transmitter(const Transmitter &transmitter);
-  // Restarts the losses' random draws; the same seed gives the same losses.
-  void seed(uint64_t seed);
 
   // NwpRfAir.
   void transmission_started(const NwpRfTransmission &transmission) override;
   void transmission_stopped() override;
   NwpRfReception frames_received(uint16_t channel, uint64_t from_ns, uint64_t to_ns) override;
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<Emission> emissions_;
-  std::map<uint16_t, Transmitter> transmitters_;
-  std::mt19937_64 random_{1};
 };
 
 }  // namespace world

@@ -1,7 +1,8 @@
 // The fate of a test transmitter's frames or packets: sent at k * period
 // from virtual time 0, each lost (a failed check at the receiver) with a
 // probability, drawn from the bench's seeded generator. Shared by the Wi-Fi
-// and BLE test benches; host-side, not thread-safe (under the bench's lock).
+// and BLE test benches (radio_test_bench.h); host-side, not thread-safe
+// (under the bench's lock).
 #pragma once
 
 #include <cstdint>
