@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <initializer_list>
 #include <vector>
 
@@ -50,5 +51,27 @@ struct Boot {
   bool send_initialization = true;  // and wait for BackendReady
 };
 services_test::Outcome run_device(const std::function<void()> &body, Boot boot);
+
+// What one boot left: the host's channel-8 frames, the log, whether it
+// halted, whether a check inside the boot failed, the boot count and
+// unique id it found, and the flash afterwards.
+struct BootResult {
+  std::vector<Bytes> frames;
+  std::string log;
+  bool halted = true;
+  bool failed = true;
+  uint32_t boot_count = 0;
+  std::string unique_id;
+  Bytes flash;
+};
+
+// Runs one boot in a child process (on `image` when given) and returns
+// what it left. A check that fails inside the boot (its message printed by
+// the child) fails the test: the child's exit status carries it back. The
+// stack's objects live once per process, as on the device, so boots that
+// share a flash image each need a process of their own. Call from the
+// test's thread, outside a run.
+BootResult boot_in_child(const services_test::TestDir &dir, Boot boot, const Bytes &image,
+                         const std::function<void()> &body);
 
 }  // namespace matter_device

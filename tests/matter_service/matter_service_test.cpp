@@ -47,6 +47,8 @@ namespace OnOff = chip::app::Clusters::OnOff;
 namespace GC = chip::app::Clusters::GeneralCommissioning;
 
 using matter_device::Boot;
+using matter_device::boot_in_child;
+using matter_device::BootResult;
 using matter_device::count_of;
 using matter_device::device_opened_channel;
 using matter_device::frame;
@@ -292,95 +294,6 @@ TEST_F(MatterService, RemovingTheFabricSendsOnlyTheFabricCount) {
 }
 
 // --- Reboots on the same flash image ---------------------------------------
-
-// What one boot left: the host's channel-8 frames, the log, whether it
-// halted, whether a check inside the boot failed, the boot count and
-// unique id it found, and the flash afterwards.
-struct BootResult {
-  std::vector<Bytes> frames;
-  std::string log;
-  bool halted = true;
-  bool failed = true;
-  uint32_t boot_count = 0;
-  std::string unique_id;
-  Bytes flash;
-};
-
-Bytes read_all(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-void write_all(const std::string &path, const Bytes &data) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(data.data()), data.size());
-}
-
-// The failed checks of the running test so far.
-int failed_checks() {
-  const ::testing::TestResult *result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
-  int failed = 0;
-  for (int i = 0; i < result->total_part_count(); ++i) failed += result->GetTestPartResult(i).failed() ? 1 : 0;
-  return failed;
-}
-
-// Runs one boot in a child process (on `image` when given) and returns
-// what it left. A check that fails inside the boot (its message printed by
-// the child) fails the test: the child's exit status carries it back.
-BootResult boot_in_child(const services_test::TestDir &dir, Boot boot, const Bytes &image,
-                         const std::function<void()> &body) {
-  const std::string base = dir.file("boot");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int failed_before = failed_checks();
-    if (!image.empty()) {
-      boot.setup.prepare_flash = [&image](NorFlash &flash) {
-        flash.program(kChipFlashGeometry.base, image.data(), static_cast<uint32_t>(image.size()));
-      };
-    }
-    uint32_t boot_count = 0;
-    std::string unique_id;
-    Bytes after(kChipFlashGeometry.size);
-    auto out = run_device(
-        [&] {
-          body();
-          using chip::DeviceLayer::Internal::SilabsConfig;
-          (void)SilabsConfig::ReadConfigValue(SilabsConfig::kConfigKey_BootCount, boot_count);
-          char id[40] = {0};
-          size_t length = 0;
-          (void)SilabsConfig::ReadConfigValueStr(SilabsConfig::kConfigKey_UniqueId, id, sizeof id, length);
-          unique_id.assign(id, length);
-          // The key-value store's map settles 2000 ms after its last change.
-          vuno_delay_tick(2500);
-          services_test::flash().read(kChipFlashGeometry.base, after.data(), static_cast<uint32_t>(after.size()));
-        },
-        boot);
-    Bytes frames;
-    for (const Bytes &f : services_test::received(out, kChannel)) frames.insert(frames.end(), f.begin(), f.end());
-    write_all(base + ".frames", frames);
-    write_all(base + ".log", Bytes(out.log.begin(), out.log.end()));
-    write_all(base + ".flash", after);
-    const std::string facts = std::to_string(out.result.halted ? 1 : 0) + " " + std::to_string(boot_count) + " " + unique_id;
-    write_all(base + ".facts", Bytes(facts.begin(), facts.end()));
-    _exit(failed_checks() > failed_before ? 2 : 0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  BootResult result;
-  const Bytes frames = read_all(base + ".frames");
-  for (size_t at = 0; at + MATTER_INTERCOM_FRAME_SIZE <= frames.size(); at += MATTER_INTERCOM_FRAME_SIZE) {
-    result.frames.emplace_back(frames.begin() + at, frames.begin() + at + MATTER_INTERCOM_FRAME_SIZE);
-  }
-  const Bytes log = read_all(base + ".log");
-  result.log.assign(log.begin(), log.end());
-  result.flash = read_all(base + ".flash");
-  const Bytes facts = read_all(base + ".facts");
-  std::istringstream in(std::string(facts.begin(), facts.end()));
-  int halted = 1;
-  in >> halted >> result.boot_count >> result.unique_id;
-  result.halted = !WIFEXITED(status) || halted != 0;
-  result.failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
-  EXPECT_FALSE(result.failed) << "a check inside the boot failed (see the child's messages above)";
-  return result;
-}
 
 // Sets the light and StartUpOnOff from the host and waits until both are
 // stored.

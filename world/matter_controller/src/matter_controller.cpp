@@ -306,6 +306,17 @@ Status Controller::write(chip::EndpointId endpoint, chip::ClusterId cluster, chi
   return status;
 }
 
+Status Controller::read_acl(std::vector<AclEntry> *entries) {
+  Bytes tlv;
+  const Status status = read(0, Clusters::AccessControl::Id, Clusters::AccessControl::Attributes::Acl::Id, &tlv);
+  if (status == Status::Success && !decode_acl(tlv, entries)) return Status::InvalidDataType;
+  return status;
+}
+
+Status Controller::write_acl(const std::vector<AclEntry> &entries) {
+  return write(0, Clusters::AccessControl::Id, Clusters::AccessControl::Attributes::Acl::Id, encode_acl(entries));
+}
+
 CHIP_ERROR Controller::arm(uint16_t seconds) {
   GC::Commands::ArmFailSafe::Type arm;
   arm.expiryLengthSeconds = seconds;

@@ -40,9 +40,76 @@ bool IsValidPrivilege(Privilege privilege) {
   return false;
 }
 
+// An operational node id, or a CASE authenticated tag (0xFFFFFFFD in the
+// upper half, a version other than 0 in the low 16 bits).
+bool IsValidCaseSubject(NodeId subject) {
+  if (subject != 0 && subject <= 0xFFFFFFEFFFFFFFFFull) return true;
+  return (subject >> 32) == 0xFFFFFFFDull && (subject & 0xFFFF) != 0;
+}
+
+// A standard id (prefix 0, suffix up to `standard_last`) or a vendor's
+// (prefix up to 0xFFFE), with the suffix in [low, high] for vendor ids.
+bool IsValidClusterId(ClusterId id) {
+  const uint32_t prefix = id >> 16, suffix = id & 0xFFFF;
+  if (prefix > 0xFFFE) return false;
+  return suffix <= 0x7FFF ? prefix == 0 : (suffix >= 0xFC00 && suffix <= 0xFFFE);
+}
+
+bool IsValidDeviceTypeId(DeviceTypeId id) { return (id >> 16) <= 0xFFFE && (id & 0xFFFF) <= 0xBFFF; }
+
+bool IsValidTarget(const AccessControl::Target &target) {
+  using Target = AccessControl::Target;
+  const bool cluster = target.flags & Target::kCluster;
+  const bool endpoint = target.flags & Target::kEndpoint;
+  const bool deviceType = target.flags & Target::kDeviceType;
+  if ((target.flags & ~(Target::kCluster | Target::kEndpoint | Target::kDeviceType)) != 0) return false;
+  if (!cluster && !endpoint && !deviceType) return false;
+  if (endpoint && deviceType) return false;
+  if (cluster && !IsValidClusterId(target.cluster)) return false;
+  if (endpoint && target.endpoint == kInvalidEndpointId) return false;
+  return !deviceType || IsValidDeviceTypeId(target.deviceType);
+}
+
+bool EndpointHasDeviceType(EndpointId endpoint, DeviceTypeId deviceType) {
+  const app::GeneratedDataModel *model = app::GetGeneratedDataModel();
+  if (model == nullptr) return false;
+  for (size_t e = 0; e < model->endpoints.count; ++e) {
+    const app::GeneratedEndpoint &ep = model->endpoints.entries[e];
+    if (ep.id != endpoint) continue;
+    for (uint8_t d = 0; d < ep.deviceTypeCount; ++d) {
+      if (ep.deviceTypes[d].deviceId == deviceType) return true;
+    }
+  }
+  return false;
+}
+
+bool TargetMatches(const AccessControl::Target &target, const AccessControl::RequestPath &path) {
+  using Target = AccessControl::Target;
+  if ((target.flags & Target::kCluster) && target.cluster != path.cluster) return false;
+  if ((target.flags & Target::kEndpoint) && target.endpoint != path.endpoint) return false;
+  return !(target.flags & Target::kDeviceType) || EndpointHasDeviceType(path.endpoint, target.deviceType);
+}
+
 StorageKeyName AclKey(FabricIndex fabric) { return StorageKeyName::Formatted("f/%x/acl", fabric); }
 
 }  // namespace
+
+AccessControl::EntryError AccessControl::Validate(const Entry &entry) {
+  if (entry.subjectCount > kSubjectsPerEntry || entry.targetCount > kTargetsPerEntry) return EntryError::kTooMany;
+  if (!IsValidPrivilege(entry.privilege)) return EntryError::kInvalid;
+  if (entry.authMode != AuthMode::kCase && entry.authMode != AuthMode::kGroup) return EntryError::kInvalid;
+  // A group never administers: group messages are not authenticated per node.
+  if (entry.authMode == AuthMode::kGroup && entry.privilege == Privilege::kAdminister) return EntryError::kInvalid;
+  for (uint8_t s = 0; s < entry.subjectCount; ++s) {
+    const NodeId subject = entry.subjects[s];
+    const bool valid = entry.authMode == AuthMode::kCase ? IsValidCaseSubject(subject) : subject != 0 && subject <= 0xFFFF;
+    if (!valid) return EntryError::kInvalid;
+  }
+  for (uint8_t t = 0; t < entry.targetCount; ++t) {
+    if (!IsValidTarget(entry.targets[t])) return EntryError::kInvalid;
+  }
+  return EntryError::kNoError;
+}
 
 void AccessControl::Init(PersistentStorageDelegate *storage) {
   mStorage = storage;
@@ -53,28 +120,30 @@ void AccessControl::Init(PersistentStorageDelegate *storage) {
     uint16_t size = sizeof entries;
     if (storage->SyncGetKeyValue(AclKey(static_cast<FabricIndex>(fabric)).KeyName(), entries, size) != CHIP_NO_ERROR) continue;
     for (size_t i = 0; i < size / sizeof(Entry) && mCount < kMaxEntries; ++i) {
-      if (entries[i].fabricIndex == fabric && IsValidPrivilege(entries[i].privilege)) mEntries[mCount++] = entries[i];
+      if (entries[i].fabricIndex == fabric && Validate(entries[i]) == EntryError::kNoError) mEntries[mCount++] = entries[i];
     }
   }
 }
 
-CHIP_ERROR AccessControl::Check(const SubjectDescriptor &subject, Privilege required) const {
+CHIP_ERROR AccessControl::Check(const SubjectDescriptor &subject, const RequestPath &path, Privilege required) const {
   if (subject.authMode == AuthMode::kPase) return CHIP_NO_ERROR;
   if (subject.authMode != AuthMode::kCase || subject.fabricIndex == kUndefinedFabricIndex) return CHIP_ERROR_ACCESS_DENIED;
   for (size_t i = 0; i < mCount; ++i) {
     const Entry &entry = mEntries[i];
-    if (entry.fabricIndex != subject.fabricIndex || entry.authMode != AuthMode::kCase) continue;
+    if (entry.fabricIndex != subject.fabricIndex || entry.authMode != subject.authMode) continue;
     if (!Includes(entry.privilege, required)) continue;
     bool listed = entry.subjectCount == 0;
     for (uint8_t s = 0; s < entry.subjectCount && !listed; ++s) listed = entry.subjects[s] == subject.subject;
-    if (listed) return CHIP_NO_ERROR;
+    if (!listed) continue;
+    bool targeted = entry.targetCount == 0;
+    for (uint8_t t = 0; t < entry.targetCount && !targeted; ++t) targeted = TargetMatches(entry.targets[t], path);
+    if (targeted) return CHIP_NO_ERROR;
   }
   return CHIP_ERROR_ACCESS_DENIED;
 }
 
 CHIP_ERROR AccessControl::CreateEntry(const Entry &entry) {
-  VerifyOrReturnError(entry.fabricIndex != kUndefinedFabricIndex && IsValidPrivilege(entry.privilege) &&
-                          entry.subjectCount <= kSubjectsPerEntry && entry.authMode == AuthMode::kCase,
+  VerifyOrReturnError(entry.fabricIndex != kUndefinedFabricIndex && Validate(entry) == EntryError::kNoError,
                       CHIP_ERROR_INVALID_ARGUMENT);
   VerifyOrReturnError(mCount < kMaxEntries && EntryCount(entry.fabricIndex) < kEntriesPerFabric, CHIP_ERROR_NO_MEMORY);
   mEntries[mCount++] = entry;
@@ -83,10 +152,10 @@ CHIP_ERROR AccessControl::CreateEntry(const Entry &entry) {
 }
 
 CHIP_ERROR AccessControl::ReplaceEntries(FabricIndex fabric, const Entry *entries, size_t count) {
+  VerifyOrReturnError(fabric != kUndefinedFabricIndex, CHIP_ERROR_INVALID_ARGUMENT);
   VerifyOrReturnError(count <= kEntriesPerFabric, CHIP_ERROR_NO_MEMORY);
   for (size_t i = 0; i < count; ++i) {
-    VerifyOrReturnError(entries[i].fabricIndex == fabric && IsValidPrivilege(entries[i].privilege) &&
-                            entries[i].subjectCount <= kSubjectsPerEntry && entries[i].authMode == AuthMode::kCase,
+    VerifyOrReturnError(entries[i].fabricIndex == fabric && Validate(entries[i]) == EntryError::kNoError,
                         CHIP_ERROR_INVALID_ARGUMENT);
   }
   VerifyOrReturnError(mCount - EntryCount(fabric) + count <= kMaxEntries, CHIP_ERROR_NO_MEMORY);

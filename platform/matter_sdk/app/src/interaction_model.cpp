@@ -240,7 +240,8 @@ Status ReadSingleAttribute(const Access::SubjectDescriptor &subject, const Concr
     VerifyOrReturnValue(m != nullptr, Status::UnsupportedAttribute);
   }
   const Access::Privilege required = RequiredPrivilegeToReadAttribute(path.mClusterId, path.mAttributeId);
-  VerifyOrReturnValue(Access::GetAccessControl().Check(subject, required) == CHIP_NO_ERROR, Status::UnsupportedAccess);
+  VerifyOrReturnValue(Access::GetAccessControl().Check(subject, {path.mEndpointId, path.mClusterId}, required) == CHIP_NO_ERROR,
+                      Status::UnsupportedAccess);
   AttributeValueEncoder encoder(writer, subject);
   if (m == nullptr) return StatusFromChipError(EncodeGlobalList(*row, path.mAttributeId, encoder));
   AttributeAccessInterface *access = FindAccessOverride(path.mEndpointId, path.mClusterId);
@@ -261,7 +262,8 @@ Status WriteSingleAttribute(const Access::SubjectDescriptor &subject, const Conc
   const EmberAfAttributeMetadata *m = emberAfLocateAttributeMetadata(path.mEndpointId, path.mClusterId, path.mAttributeId);
   VerifyOrReturnValue(m != nullptr, Status::UnsupportedAttribute);
   const Access::Privilege required = RequiredPrivilegeToWriteAttribute(path.mClusterId, path.mAttributeId);
-  VerifyOrReturnValue(Access::GetAccessControl().Check(subject, required) == CHIP_NO_ERROR, Status::UnsupportedAccess);
+  VerifyOrReturnValue(Access::GetAccessControl().Check(subject, {path.mEndpointId, path.mClusterId}, required) == CHIP_NO_ERROR,
+                      Status::UnsupportedAccess);
   VerifyOrReturnValue(m->IsWritable(), Status::UnsupportedWrite);
   AttributeAccessInterface *access = FindAccessOverride(path.mEndpointId, path.mClusterId);
   if (access != nullptr) {
@@ -289,7 +291,8 @@ void InvokeSingleCommand(const ConcreteCommandPath &path, TLV::TLVReader &reader
     return;
   }
   const Access::Privilege required = RequiredPrivilegeToInvokeCommand(path.mClusterId, path.mCommandId);
-  if (Access::GetAccessControl().Check(handler.GetSubjectDescriptor(), required) != CHIP_NO_ERROR) {
+  if (Access::GetAccessControl().Check(handler.GetSubjectDescriptor(), {path.mEndpointId, path.mClusterId}, required) !=
+      CHIP_NO_ERROR) {
     handler.AddStatus(path, Status::UnsupportedAccess);
     return;
   }

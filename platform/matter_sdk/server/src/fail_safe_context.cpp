@@ -53,7 +53,6 @@ void FailSafeContext::OnExpiry(System::Layer *, void *context) {
   event.FailSafeTimerExpired.updateNocCommandHasBeenInvoked = self->mUpdateNocInvoked;
   if (self->mFabrics != nullptr) self->mFabrics->RevertPendingFabricData();
   if (self->mAddNocInvoked) {
-    Access::GetAccessControl().DeleteEntries(self->mFabricIndex);
     ForgetFabricData(self->mFabricIndex);
   }
   self->Reset();

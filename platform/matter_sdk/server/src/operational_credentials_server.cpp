@@ -349,7 +349,6 @@ bool emberAfOperationalCredentialsClusterRemoveFabricCallback(CommandHandler *ha
   if (server.GetFabricTable().Delete(data.fabricIndex) != CHIP_NO_ERROR) {
     return NocAnswer(handler, path, NocStatus::kInvalidFabricIndex), true;
   }
-  chip::Access::GetAccessControl().DeleteEntries(data.fabricIndex);
   NocAnswer(handler, path, NocStatus::kOk, data.fabricIndex);
   server.ExpireSessionsOnFabric(data.fabricIndex);
   return true;

@@ -20,6 +20,7 @@ void RegisterBasicInformationAttributeAccess();
 void RegisterGeneralCommissioningAttributeAccess();
 void RegisterGeneralDiagnosticsAttributeAccess();
 void RegisterAdministratorCommissioningAttributeAccess();
+void RegisterAccessControlAttributeAccess();
 }  // namespace Clusters
 }  // namespace app
 
@@ -27,8 +28,9 @@ using Protocols::InteractionModel::Status;
 
 namespace {
 
-// What the node keeps per fabric beside the fabric table: the group key
-// sets (the IPK's set for each committed fabric) and the groups, which go
+// What the node keeps per fabric beside the fabric table: the access
+// control entries, the group key sets (the IPK's set for each committed
+// fabric) and the groups, which go
 // with their fabric so that a later fabric reusing its index starts clean.
 class FabricDataDelegate final : public FabricTable::Delegate {
  public:
@@ -43,6 +45,7 @@ FabricDataDelegate sFabricDataDelegate;
 }  // namespace
 
 void ForgetFabricData(FabricIndex index) {
+  Access::GetAccessControl().DeleteEntries(index);
   app::Clusters::GroupKeyManagementServer::RemoveFabric(index);
   app::Clusters::GroupsServer::RemoveFabric(index);
 }
@@ -69,6 +72,14 @@ CHIP_ERROR Server::Init(const ServerInitParams &params) {
   }
   mFailSafe.Init(&mFabrics);
   Access::GetAccessControl().Init(mStorage);
+  // Entries of a fabric that was pending when the node stopped: its
+  // commissioning never completed, and its index goes to the next fabric.
+  for (unsigned index = 1; index < 255; ++index) {
+    const auto fabric = static_cast<FabricIndex>(index);
+    if (mFabrics.FindFabricWithIndex(fabric) == nullptr && Access::GetAccessControl().EntryCount(fabric) > 0) {
+      Access::GetAccessControl().DeleteEntries(fabric);
+    }
+  }
   app::InitDataModel(mStorage);
   ReturnErrorOnFailure(app::Clusters::GeneralCommissioningServer::Register());
   app::Clusters::RegisterOperationalCredentialsAttributeAccess();
@@ -76,6 +87,7 @@ CHIP_ERROR Server::Init(const ServerInitParams &params) {
   app::Clusters::RegisterGeneralCommissioningAttributeAccess();
   app::Clusters::RegisterGeneralDiagnosticsAttributeAccess();
   app::Clusters::RegisterAdministratorCommissioningAttributeAccess();
+  app::Clusters::RegisterAccessControlAttributeAccess();
   mInitialized = true;
   DeviceLayer::PlatformMgr().HandleServerStarted();
   ChipLogProgress(AppServer, "Server ready: %u fabrics", mFabrics.FabricCount());

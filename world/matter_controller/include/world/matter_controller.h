@@ -35,6 +35,7 @@
 #include "matter/app/data_model_types.h"
 #include "matter/core/error.h"
 #include "matter/server/server.h"
+#include "world/matter_acl.h"
 
 namespace world_matter {
 
@@ -95,6 +96,10 @@ class Controller {
                                                  chip::AttributeId attribute, Bytes *value);
   chip::Protocols::InteractionModel::Status write(chip::EndpointId endpoint, chip::ClusterId cluster,
                                                   chip::AttributeId attribute, const Bytes &value);
+  // The Access Control cluster's ACL on the root endpoint (the entries of
+  // this session's fabric); a write replaces them whole.
+  chip::Protocols::InteractionModel::Status read_acl(std::vector<AclEntry> *entries);
+  chip::Protocols::InteractionModel::Status write_acl(const std::vector<AclEntry> &entries);
   // RemoveFabric of `fabric` (default: this controller's); the NOCResponse
   // status code, or -1 when the command failed.
   int remove_fabric(chip::FabricIndex fabric = chip::kUndefinedFabricIndex);

@@ -17,6 +17,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "matter/app/access_control.h"
 #include "matter/app/data_model_encode.h"
 #include "matter/app/data_model_types.h"
 #include "matter/core/error.h"
@@ -37,50 +38,6 @@ Protocols::InteractionModel::Status StatusFromChipError(CHIP_ERROR error);
 #define CHIP_IM_GLOBAL_STATUS(name) ::chip::ChipErrorFromStatus(::chip::Protocols::InteractionModel::Status::name)
 // Access denied by the access control.
 #define CHIP_ERROR_ACCESS_DENIED CHIP_CORE_ERROR(0x54)
-
-namespace Access {
-
-// The access control list: entries per fabric, each granting one
-// privilege to CASE subjects (none listed: every node of the fabric).
-// A PASE session (commissioning) holds Administer.
-class AccessControl {
- public:
-  static constexpr size_t kSubjectsPerEntry = 4;
-  static constexpr size_t kEntriesPerFabric = 4;
-  static constexpr size_t kMaxEntries = 20;
-
-  struct Entry {
-    FabricIndex fabricIndex = kUndefinedFabricIndex;
-    Privilege privilege = Privilege::kView;
-    AuthMode authMode = AuthMode::kCase;
-    uint8_t subjectCount = 0;
-    NodeId subjects[kSubjectsPerEntry] = {};
-  };
-
-  // Loads the entries kept in `storage` ("acl/<fabric>").
-  void Init(PersistentStorageDelegate *storage);
-  // 0 when `subject` holds `required` (or more), else 0x54.
-  CHIP_ERROR Check(const SubjectDescriptor &subject, Privilege required) const;
-
-  // 0x0B when the fabric or the list is full, 0x2F for a bad entry.
-  CHIP_ERROR CreateEntry(const Entry &entry);
-  // Replaces every entry of the fabric with `entries`.
-  CHIP_ERROR ReplaceEntries(FabricIndex fabric, const Entry *entries, size_t count);
-  void DeleteEntries(FabricIndex fabric);
-  size_t EntryCount(FabricIndex fabric) const;
-  // The `index`-th entry of the fabric; false past the end.
-  bool GetEntry(FabricIndex fabric, size_t index, Entry &entry) const;
-
- private:
-  void Save(FabricIndex fabric);
-  Entry mEntries[kMaxEntries];
-  size_t mCount = 0;
-  PersistentStorageDelegate *mStorage = nullptr;
-};
-
-AccessControl &GetAccessControl();
-
-}  // namespace Access
 
 namespace app {
 

@@ -135,8 +135,9 @@ class Server {
 };
 
 // Forgets what the node keeps for a fabric beside the fabric table (its
-// group key sets and groups): on its removal, or when its commissioning
-// is reverted.
+// access control entries, group key sets and groups): on its removal
+// (RemoveFabric, the factory reset), or when its commissioning is
+// reverted.
 void ForgetFabricData(FabricIndex index);
 
 // The onboarding payload of this device: version 0, the vendor and
