@@ -14,6 +14,7 @@
 #include "matter/server/server.h"
 #include "matter/tlv/tlv.h"
 #include "matter_device.h"
+#include "vuno/kernel.h"
 #include "services_fixture.h"
 #include "world/matter_controller.h"
 
@@ -389,6 +390,46 @@ TEST_F(MatterAdministration, UpdateNocNeedsTheFailSafeOfTheAccessingFabric) {
     EXPECT_EQ(update_noc(second, second.node_certificate(0x77, 2)).status, Status::FailsafeRequired);
     ASSERT_EQ(first.request_csr(true), CHIP_NO_ERROR) << first.error();
     EXPECT_EQ(update_noc(second, first.node_certificate(0x77, 2)).status, Status::FailsafeRequired);
+  });
+}
+
+// Re-arming moves the fail-safe's expiry, but not past 900 s after the
+// arming that found it disarmed: an update of the node's certificate under
+// a fail-safe re-armed for 600 s at 500 s is taken back at 900 s.
+TEST_F(MatterAdministration, ReArmingKeepsTheFailSafeWithinItsCumulativeLimit) {
+  run([&] {
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    world_matter::Controller controller(options(1, 112233, 0x0DE1CE));
+    ASSERT_EQ(controller.commission(kPasscode), CHIP_NO_ERROR) << controller.error();
+    auto node_id = [&] { return read(controller, OC::Attributes::Fabrics::Id).at(0)[4].number; };
+    const Value info = read(controller, GC::Attributes::BasicCommissioningInfo::Id, GC::Id);
+    ASSERT_EQ(info[1].number, 900u);
+
+    const uint32_t armed = vuno_get_tick();
+    ASSERT_EQ(controller.arm(600), CHIP_NO_ERROR) << controller.error();
+    ASSERT_EQ(controller.request_csr(true), CHIP_NO_ERROR) << controller.error();
+    ASSERT_EQ(noc_answer(update_noc(controller, controller.node_certificate(0xBEEF, 1))).status,
+              static_cast<int>(NocStatus::kOk));
+    auto until = [&](uint32_t seconds) {
+      const uint32_t at = armed + seconds * vuno_kernel_get_tick_frequency();
+      const uint32_t now = vuno_get_tick();
+      ASSERT_LT(now, at);
+      vuno_delay_tick(at - now);
+    };
+    ASSERT_NO_FATAL_FAILURE(until(500));
+    ASSERT_EQ(controller.arm(600), CHIP_NO_ERROR) << controller.error();
+    ASSERT_NO_FATAL_FAILURE(until(890));
+    EXPECT_EQ(node_id(), 0xBEEFu);
+    ASSERT_NO_FATAL_FAILURE(until(910));
+    EXPECT_EQ(node_id(), 0x0DE1CEu);
+    EXPECT_EQ(commissioning_error(controller.invoke(0, GC::Id, GC::Commands::CommissioningComplete::Id)),
+              static_cast<int>(GC::CommissioningErrorEnum::kNoFailSafe));
+    // A new arming starts a new limit.
+    ASSERT_EQ(controller.arm(60), CHIP_NO_ERROR) << controller.error();
+    ASSERT_EQ(controller.request_csr(true), CHIP_NO_ERROR) << controller.error();
+    EXPECT_EQ(noc_answer(update_noc(controller, controller.node_certificate(0xCAFE, 1))).status,
+              static_cast<int>(NocStatus::kOk));
+    EXPECT_EQ(node_id(), 0xCAFEu);
   });
 }
 

@@ -15,9 +15,19 @@ CHIP_ERROR FailSafeContext::ArmFailSafe(FabricIndex accessingFabric, uint16_t ex
     if (mArmed) ForceFailSafeTimerExpiry();
     return CHIP_NO_ERROR;
   }
+  if (!mArmed) {
+    // The cumulative limit runs from this first arming on; re-arming
+    // does not move it.
+    ReturnErrorOnFailure(DeviceLayer::SystemLayer().StartTimer(
+        System::Clock::Milliseconds32(uint32_t{kMaxCumulativeFailsafeSeconds} * 1000), OnCumulativeLimit, this));
+  }
   DeviceLayer::SystemLayer().CancelTimer(OnExpiry, this);
-  ReturnErrorOnFailure(DeviceLayer::SystemLayer().StartTimer(
-      System::Clock::Milliseconds32(uint32_t{expirySeconds} * 1000), OnExpiry, this));
+  const CHIP_ERROR err = DeviceLayer::SystemLayer().StartTimer(
+      System::Clock::Milliseconds32(uint32_t{expirySeconds} * 1000), OnExpiry, this);
+  if (err != CHIP_NO_ERROR) {
+    if (!mArmed) DeviceLayer::SystemLayer().CancelTimer(OnCumulativeLimit, this);
+    return err;
+  }
   if (!mArmed) mFabricIndex = accessingFabric;
   mArmed = true;
   return CHIP_NO_ERROR;
@@ -33,7 +43,16 @@ void FailSafeContext::ForceFailSafeTimerExpiry() {
   OnExpiry(&DeviceLayer::SystemLayer(), this);
 }
 
+void FailSafeContext::OnCumulativeLimit(System::Layer *layer, void *context) {
+  auto *self = static_cast<FailSafeContext *>(context);
+  if (!self->mArmed) return;
+  ChipLogProgress(AppServer, "Fail-safe armed for %u s in all: it expires", kMaxCumulativeFailsafeSeconds);
+  DeviceLayer::SystemLayer().CancelTimer(OnExpiry, self);
+  OnExpiry(layer, self);
+}
+
 void FailSafeContext::Reset() {
+  DeviceLayer::SystemLayer().CancelTimer(OnCumulativeLimit, this);
   mArmed = false;
   mAddNocInvoked = false;
   mUpdateNocInvoked = false;

@@ -6,6 +6,7 @@
 #include "matter/app/cluster_ids.h"
 #include "matter/app/interaction_model.h"
 #include "matter/device_layer/configuration_manager.h"
+#include "matter/server/fail_safe_context.h"
 
 namespace chip {
 namespace app {
@@ -15,8 +16,8 @@ namespace {
 namespace Attributes = GeneralCommissioning::Attributes;
 using DeviceLayer::ConfigurationMgr;
 
-constexpr uint16_t kFailSafeExpiryLengthSeconds = 60;
-constexpr uint16_t kMaxCumulativeFailsafeSeconds = 900;
+constexpr uint16_t kFailSafeExpiryLengthSeconds = FailSafeContext::kDefaultExpiryLengthSeconds;
+constexpr uint16_t kMaxCumulativeFailsafeSeconds = FailSafeContext::kMaxCumulativeFailsafeSeconds;
 constexpr bool kSupportsConcurrentConnection = true;
 
 struct BasicCommissioningInfo {

@@ -2,7 +2,10 @@
 // seconds, it guards the pending fabric or the pending update of a
 // fabric's certificate. When it expires before CommissioningComplete, the
 // pending fabric data are reverted and kFailSafeTimerExpired is posted
-// (fabric index, whether AddNOC or UpdateNOC ran).
+// (fabric index, whether AddNOC or UpdateNOC ran). Re-arming moves the
+// expiry, but never past kMaxCumulativeFailsafeSeconds after the arming
+// that found it disarmed: the fail-safe expires there whatever the last
+// ArmFailSafe asked for.
 //
 // Loop thread only (its timer runs on the system layer); NOT thread-safe,
 // NOT interrupt-safe.
@@ -20,6 +23,11 @@ class FabricTable;
 
 class FailSafeContext {
  public:
+  // What BasicCommissioningInfo announces: the default expiry length and
+  // the longest a fail-safe stays armed through its re-armings.
+  static constexpr uint16_t kDefaultExpiryLengthSeconds = 60;
+  static constexpr uint16_t kMaxCumulativeFailsafeSeconds = 900;
+
   void Init(FabricTable *fabrics) { mFabrics = fabrics; }
 
   // Arms (or re-arms) for `expirySeconds`; 0 disarms at once as an
@@ -50,6 +58,7 @@ class FailSafeContext {
 
  private:
   static void OnExpiry(System::Layer *layer, void *context);
+  static void OnCumulativeLimit(System::Layer *layer, void *context);
   void Reset();
 
   FabricTable *mFabrics = nullptr;
