@@ -63,6 +63,28 @@ std::vector<LightSample> settled_from(const link_test::Outcome &out, uint64_t fr
 
 uint64_t now_ns() { return vcore_now_ns(); }
 
+// One preset from the host on a freshly booted service, run for `run_ms`:
+// when the frame was sent and the light's settled changes from then on.
+struct PresetRun {
+  uint64_t sent_at = 0;
+  std::vector<LightSample> changes;
+};
+
+PresetRun run_host_preset(StatusLightsPreset preset, uint8_t red, uint8_t green, uint8_t blue, TickType_t run_ms) {
+  PresetRun run;
+  const link_test::Outcome out = link_test::run(
+      [&] {
+        boot();
+        run.sent_at = now_ns();
+        host_sends_light(run_preset_bytes(preset, red, green, blue));
+        vTaskDelay(run_ms);
+      },
+      host_announcing_lights());
+  EXPECT_FALSE(out.result.halted) << out.result.halt_reason;
+  if (!out.result.halted) run.changes = settled_from(out, run.sent_at);
+  return run;
+}
+
 size_t count(const std::string &text, const std::string &needle) {
   size_t n = 0;
   for (size_t at = 0; (at = text.find(needle, at)) != std::string::npos; ++at) ++n;
@@ -70,17 +92,7 @@ size_t count(const std::string &text, const std::string &needle) {
 }
 
 TEST(StatusLights, BlinkShowsTheColourAtOnceThenBlack500msLaterAndTheColourAgainAfter1000ms) {
-  static uint64_t sent_at;
-  auto out = link_test::run(
-      [] {
-        boot();
-        sent_at = now_ns();
-        host_sends_light(run_preset_bytes(StatusLightsPresetBlink, 255, 0, 0));
-        vTaskDelay(2100);
-      },
-      host_announcing_lights());
-  ASSERT_FALSE(out.result.halted) << out.result.halt_reason;
-  const auto changes = settled_from(out, sent_at);
+  const auto [sent_at, changes] = run_host_preset(StatusLightsPresetBlink, 255, 0, 0, 2100);
   ASSERT_GE(changes.size(), 5u);
   const LightSample red = shown(65535, 0, 0);
   EXPECT_TRUE(changes[0].same_light(red)) << text(changes[0]);
@@ -200,17 +212,7 @@ TEST(StatusLights, OffWithNothingRunningLeavesTheLightDark) {
 // The triangle level 1..128, 127..0 over 256 steps of 10 ms; red (200) and
 // blue (255) follow it, green (100, under 128) stays dark.
 TEST(StatusLights, FadeFollowsTheTriangleOnComponentsOf128AndMore) {
-  static uint64_t sent_at;
-  auto out = link_test::run(
-      [] {
-        boot();
-        sent_at = now_ns();
-        host_sends_light(run_preset_bytes(StatusLightsPresetFade, 200, 100, 255));
-        vTaskDelay(2600);
-      },
-      host_announcing_lights());
-  ASSERT_FALSE(out.result.halted) << out.result.halt_reason;
-  const auto changes = settled_from(out, sent_at);
+  const std::vector<LightSample> changes = run_host_preset(StatusLightsPresetFade, 200, 100, 255, 2600).changes;
   ASSERT_GE(changes.size(), 258u);
   for (unsigned t = 0; t < 258; ++t) {
     const unsigned step = t % 256;
@@ -223,17 +225,7 @@ TEST(StatusLights, FadeFollowsTheTriangleOnComponentsOf128AndMore) {
 }
 
 TEST(StatusLights, RainbowStartsAtHue1AndStepsEvery16ms) {
-  static uint64_t sent_at;
-  auto out = link_test::run(
-      [] {
-        boot();
-        sent_at = now_ns();
-        host_sends_light(run_preset_bytes(StatusLightsPresetRainbowGradient, 1, 2, 3));
-        vTaskDelay(300);
-      },
-      host_announcing_lights());
-  ASSERT_FALSE(out.result.halted) << out.result.halt_reason;
-  const auto changes = settled_from(out, sent_at);
+  const std::vector<LightSample> changes = run_host_preset(StatusLightsPresetRainbowGradient, 1, 2, 3, 300).changes;
   ASSERT_GE(changes.size(), 2u);
   const Color first = color_hsv_to_rgb({1, 255, 16, 0});
   EXPECT_TRUE(changes[0].same_light(shown(status_lights_scale_component(first.r, 1.0f),

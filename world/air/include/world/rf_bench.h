@@ -24,8 +24,9 @@ struct RfTestTransmitter {
   int32_t rssi_dbm;
 };
 
-class RfBench final : public NwpRfAir,
-                      public RadioTestBench<NwpRfTransmission, RfTestTransmitter, &RfTestTransmitter::frames_per_second> {
+class RfBench final
+    : public NwpRfAir,
+      public RadioTestBench<NwpRfTransmission, RfTestTransmitter, &RfTestTransmitter::frames_per_second> {
  public:
   // Attaches itself to the network processor's radio; build it before the
   // run, destroy it after.
