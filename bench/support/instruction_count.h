@@ -24,6 +24,16 @@ inline void forget_instructions_so_far() {
 #endif
 }
 
+// True when the benchmark runs under valgrind (bench/count_instructions),
+// where times mean nothing: a benchmark may skip its timed runs.
+inline bool counting_instructions() {
+#if defined(FW_BENCH_CALLGRIND)
+  return RUNNING_ON_VALGRIND != 0;
+#else
+  return false;
+#endif
+}
+
 class InstructionCount {
  public:
   InstructionCount(const char *name, uint64_t operations) : name_(name), operations_(operations) {

@@ -12,7 +12,7 @@
 // Goal: the service's hour in at most 0.2 s of wall time. Each figure is the
 // best of three runs, after one more run of each whose instructions
 // bench/count_instructions counts (a figure that does not move with the
-// host's load).
+// host's load; under it the timed runs are left out).
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -130,6 +130,7 @@ int main() {
   bench::forget_instructions_so_far();
   count("demo service hour", service_hour);
   count("kernel floor hour", floor_hour);
+  if (bench::counting_instructions()) return 0;
   const Figure service = best_of_three(service_hour);
   const Figure floor = best_of_three(floor_hour);
   const bool complete = report.final.samples >= 359990 && report.final.timer_runs >= 35990 &&

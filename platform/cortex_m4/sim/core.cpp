@@ -62,6 +62,45 @@ unsigned find_best_pending() {
   return best;
 }
 
+// Whether exception `a` goes before `b`: the more urgent priority, the
+// lower number on a tie.
+bool more_urgent(unsigned a, unsigned b) {
+  const int pa = priority_of(a), pb = priority_of(b);
+  return pa != pb ? pa < pb : a < b;
+}
+
+bool counts_as_enabled(unsigned exception) {
+  return (core().enabled_bits[exception / 32] >> (exception % 32)) & 1u;
+}
+
+// A pending, enabled exception was added: it is the new best only when it
+// goes before the best known, and only then can the answer to "does it
+// preempt" change. An interrupt cycle pends and clears a line and PendSV;
+// a full search after each would cost more than the rest of the cycle's
+// bookkeeping.
+void candidate_added(unsigned exception) {
+  Core &c = core();
+  if (c.best_pending < 0) return;  // not known: found at the next look
+  if (c.best_pending == 0 || more_urgent(exception, (unsigned)c.best_pending)) {
+    c.best_pending = (int)exception;
+    c.takeable = -1;
+  }
+}
+
+// A pending, enabled exception went away: only the loss of the best one
+// needs a new search, and none when nothing else is pending (the common
+// case as a handler is entered).
+void candidate_removed(unsigned exception) {
+  Core &c = core();
+  if (c.pending_count == 0) {
+    c.best_pending = 0;
+    c.takeable = 0;
+  } else if (c.best_pending == (int)exception) {
+    c.best_pending = -1;
+    c.takeable = -1;
+  }
+}
+
 // Simulation points ask for it far more often than it changes.
 unsigned best_pending() {
   Core &c = core();
@@ -97,15 +136,15 @@ void set_pending(unsigned exception, bool pending) {
   Core &c = core();
   if (exception >= VCORE_EXC_COUNT || c.pending[exception] == pending) return;
   note_activity();
-  c.best_pending = -1;
-  c.takeable = -1;
   c.pending[exception] = pending;
   if (pending) {
     c.pending_count++;
     c.pending_bits[exception / 32] |= 1u << (exception % 32);
+    if (counts_as_enabled(exception)) candidate_added(exception);
   } else {
     c.pending_count--;
     c.pending_bits[exception / 32] &= ~(1u << (exception % 32));
+    if (counts_as_enabled(exception)) candidate_removed(exception);
   }
 }
 
@@ -115,13 +154,16 @@ void set_enabled(unsigned exception, bool enabled) {
   Core &c = core();
   if (exception < 16 || exception >= VCORE_EXC_COUNT || c.enabled[exception] == enabled) return;
   note_activity();
-  c.best_pending = -1;
-  c.takeable = -1;
   c.enabled[exception] = enabled;
   if (enabled)
     c.enabled_bits[exception / 32] |= 1u << (exception % 32);
   else
     c.enabled_bits[exception / 32] &= ~(1u << (exception % 32));
+  if (!c.pending[exception]) return;
+  if (enabled)
+    candidate_added(exception);
+  else
+    candidate_removed(exception);
 }
 
 bool has_takeable_interrupt() {
@@ -260,13 +302,13 @@ class SystemControlSpace : public vchip::BusDevice {
     if (offset >= 0x400 && offset < 0x400 + VCORE_IRQ_COUNT) {
       write_bytes(c.priority + 16, offset - 0x400, size, value, VCORE_IRQ_COUNT);
       c.best_pending = -1;
-  c.takeable = -1;
+      c.takeable = -1;
       return;
     }
     if (offset >= 0xD18 && offset < 0xD24) {
       write_bytes(c.priority + 4, offset - 0xD18, size, value, 12);
       c.best_pending = -1;
-  c.takeable = -1;
+      c.takeable = -1;
       return;
     }
     switch (offset) {

@@ -80,14 +80,16 @@ struct Core {
   // at pending exceptions only. System exceptions count as enabled.
   uint32_t pending_bits[4] = {};
   uint32_t enabled_bits[4] = {0xFFFFu, 0, 0, 0};
-  // The most urgent pending, enabled exception (0: none), or -1 when a
-  // pending or enable bit or a priority changed since it was found.
+  // The most urgent pending, enabled exception (0: none), or -1 when not
+  // known: a priority changed, or the best one was cleared or disabled. A
+  // candidate pended or enabled is compared with it (core.cpp).
   int best_pending = -1;
   // Whether that exception preempts what runs now (1), does not (0), or -1
-  // when anything deciding it changed since: pending or enable bits,
+  // when anything deciding it changed since: the best pending exception,
   // priorities, grouping, PRIMASK, BASEPRI or the active exceptions. Every
   // simulation point with an interrupt pending asks; a masked critical
-  // section keeps the answer 0 without looking again.
+  // section keeps the answer 0 without looking again. Never known while
+  // best_pending is not.
   int takeable = -1;
   uint32_t prigroup = 0;
 
@@ -182,7 +184,6 @@ void run_time_rebase();  // before the clock or the time mode changes
 void systick_write_ctrl(uint32_t value);
 void systick_write_load(uint32_t value);
 void systick_write_val();
-void systick_rearm(uint64_t at);  // next SysTick at `at`
 uint32_t systick_read_ctrl();
 uint32_t systick_read_val();
 uint32_t cyccnt_read();

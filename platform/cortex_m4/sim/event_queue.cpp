@@ -44,6 +44,20 @@ bool EventQueue::cancel(vcore_event_id id) {
   return true;
 }
 
+bool EventQueue::reschedule(vcore_event_id id, uint64_t at_ns) {
+  if (id == 0) return false;
+  const Slot &slot = slots_[id & mask_];
+  if (slot.id != id) return false;
+  const uint32_t index = slot.heap_index;
+  const Entry moved{at_ns, sequence_++, heap_[index].slot};
+  // Up when it now goes before its parent, else down to its place.
+  if (index > 0 && before(moved, heap_[(index - 1) / 2]))
+    sift_up(index, moved);
+  else
+    sift_down(index, moved);
+  return true;
+}
+
 bool EventQueue::pop_due(uint64_t now_ns, Event *event) {
   if (heap_.empty() || heap_[0].at_ns > now_ns) return false;
   const Slot &slot = slots_[heap_[0].slot];

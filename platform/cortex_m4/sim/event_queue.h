@@ -52,6 +52,11 @@ class EventQueue {
   vcore_event_id schedule(uint64_t at_ns, vcore_event_fn fn, void *context);
   // True when the event was still pending.
   bool cancel(vcore_event_id id);
+  // Moves a pending event to `at_ns`, keeping its id: it then orders as if
+  // it had been scheduled now (after the events already due at that time).
+  // The same as a cancel and a schedule without the slot search and the
+  // second walk through the heap. False when the event is not pending.
+  bool reschedule(vcore_event_id id, uint64_t at_ns);
   // Removes the earliest event if it is due at or before `now_ns`.
   bool pop_due(uint64_t now_ns, Event *event);
   void clear();

@@ -97,8 +97,6 @@ void systick_restart() {
 
 }  // namespace
 
-void systick_rearm(uint64_t at) { systick_schedule(at); }
-
 void systick_write_ctrl(uint32_t value) {
   Core &c = core();
   bool was_enabled = c.systick_ctrl & CM4_SYSTICK_CTRL_ENABLE;
@@ -343,14 +341,24 @@ uint32_t vcore_skip_ticks(uint32_t max_ticks) {
   }
   const uint64_t t0 = c.systick_next_ns, period = c.systick_period_ns;
   if (first_other <= t0) return 0;
-  // Ticks at t0 + i*period strictly before the next other event.
-  uint64_t before = first_other == UINT64_MAX ? UINT64_MAX : (first_other - t0 + period - 1) / period;
+  // Ticks at t0 + i*period strictly before the next other event. The idle
+  // core asks at every sleep, mostly over a span of milliseconds: a 32-bit
+  // division where it fits (this 32-bit build's 64-bit one is a library
+  // call).
+  uint64_t before = UINT64_MAX;
+  if (first_other != UINT64_MAX) {
+    const uint64_t span = first_other - t0 + period - 1;
+    before = (span >> 32) == 0 ? (uint32_t)span / (uint32_t)period : span / period;
+  }
   uint32_t k = before < max_ticks ? (uint32_t)before : max_ticks;
   if (k == 0) return 0;
-  vcore_event_cancel(c.systick_event);
   c.now_ns = t0 + (uint64_t)(k - 1) * period;
   c.systick_countflag = true;
-  systick_rearm(t0 + (uint64_t)k * period);
+  // The tick's own event moves to the last one: as a cancel and a new
+  // schedule would, so an event already due at that instant runs first.
+  c.systick_next_ns = t0 + (uint64_t)k * period;
+  c.events.reschedule(c.systick_event, c.systick_next_ns);
+  note_activity();
   return k;
 }
 

@@ -97,6 +97,87 @@ TEST_P(Nesting, OnlyAMoreUrgentLinePreemptsARunningHandler) {
 INSTANTIATE_TEST_SUITE_P(Table, Nesting,
                          ::testing::Values(NestCase{10, 6, true}, NestCase{6, 10, false}, NestCase{8, 8, false}));
 
+// A line pended behind one the mask holds off is taken at once when it is
+// more urgent than the mask: the core's answer to "does the pending one
+// preempt" follows the newcomer, not the line that was already waiting.
+TEST(MaskedLines, AMoreUrgentLinePendedBehindAHeldOffOneIsTakenAtOnce) {
+  Log log;
+  auto r = device_test::run([&] {
+    set_irq(kIrqA, 4, [&] { log.push_back("A"); });
+    set_irq(kIrqB, 12, [&] { log.push_back("B"); });
+    cm4_set_basepri(10u << 2);
+    raise_irq(kIrqB);
+    log.push_back("B held");
+    raise_irq(kIrqA);
+    log.push_back("A pended");
+    cm4_set_basepri(0);
+    log.push_back("unmasked");
+  });
+  EXPECT_FALSE(r.halted) << r.halt_reason;
+  EXPECT_EQ(log, (Log{"B held", "A", "A pended", "B", "unmasked"}));
+}
+
+// VECTPENDING names the most urgent pending, enabled exception (the lower
+// number on a tie) after every kind of change: lines pended and cleared,
+// enabled and disabled while pending, a priority moved. PRIMASK holds
+// everything off, and every line is cleared before it is lifted.
+struct VectStep {
+  enum Op { Pend, Clear, Enable, Disable, Level } op;
+  unsigned irq;
+  unsigned level;       // for Level
+  unsigned vectpending;  // expected afterwards: an exception number, 0 none
+};
+
+TEST(CoreRegisters, VectPendingIsTheMostUrgentPendingEnabledLineAfterEachChange) {
+  constexpr unsigned kX = 30, kY = 31, kZ = 32;  // exceptions 46, 47, 48
+  const VectStep steps[] = {
+      {VectStep::Pend, kY, 0, 0},            // pending but disabled
+      {VectStep::Enable, kY, 0, 47},
+      {VectStep::Enable, kX, 0, 47},         // enabled but not pending
+      {VectStep::Pend, kX, 0, 46},           // same level: the lower number
+      {VectStep::Pend, kZ, 0, 46},           // disabled
+      {VectStep::Enable, kZ, 0, 48},         // more urgent
+      {VectStep::Pend, kY, 0, 48},           // already pending: nothing changes
+      {VectStep::Level, kZ, 20, 46},         // now the least urgent
+      {VectStep::Level, kY, 11, 47},         // now the most urgent
+      {VectStep::Clear, kY, 0, 46},
+      {VectStep::Clear, kX, 0, 48},
+      {VectStep::Level, kZ, 2, 48},
+      {VectStep::Pend, kX, 0, 48},           // less urgent than the best
+      {VectStep::Disable, kX, 0, 48},        // not the best
+      {VectStep::Disable, kZ, 0, 0},         // the best: nothing enabled is left
+      {VectStep::Enable, kX, 0, 46},
+      {VectStep::Clear, kX, 0, 0},
+      {VectStep::Enable, kZ, 0, 48},
+      {VectStep::Clear, kZ, 0, 0},
+  };
+  std::vector<unsigned> seen, expected;
+  auto r = device_test::run([&] {
+    cm4_disable_irq();
+    cm4_nvic_set_priority(kX, 12);
+    cm4_nvic_set_priority(kY, 12);
+    cm4_nvic_set_priority(kZ, 6);
+    for (const VectStep &step : steps) {
+      switch (step.op) {
+        case VectStep::Pend: cm4_nvic_set_pending(step.irq); break;
+        case VectStep::Clear: cm4_nvic_clear_pending(step.irq); break;
+        case VectStep::Enable: cm4_nvic_enable(step.irq); break;
+        case VectStep::Disable: cm4_nvic_disable(step.irq); break;
+        case VectStep::Level: cm4_nvic_set_priority(step.irq, step.level); break;
+      }
+      seen.push_back((mmio_read32(CM4_SCB_ICSR) >> 12) & 0x1FFu);
+      expected.push_back(step.vectpending);
+    }
+    for (unsigned irq : {kX, kY, kZ}) {
+      cm4_nvic_disable(irq);
+      cm4_nvic_clear_pending(irq);
+    }
+    cm4_enable_irq();
+  });
+  EXPECT_FALSE(r.halted) << r.halt_reason;
+  EXPECT_EQ(seen, expected);
+}
+
 TEST(HandlerContext, CurrentTaskIsTheInterruptedOneAndASwitchWaitsForTheHandlerEnd) {
   Tasks tasks;
   Log log;

@@ -95,6 +95,46 @@ TEST(DeviceEvents, IdleJumpsToTheNextEventAndEventsRunInOrder) {
   EXPECT_EQ(woke_tick, 2u);
 }
 
+// The idle core skips the ticks before the next event and re-arms SysTick
+// for the first one at or after it. When that tick falls on the event's own
+// instant, the event (scheduled first) runs first, as with any two events
+// due together: it finds the tick not yet pending.
+TEST(DeviceEvents, AnEventOnTheInstantOfTheTickAfterASkipRunsBeforeTheTick) {
+  static bool tick_pending_in_event;
+  tick_pending_in_event = true;
+  TickType_t woke_tick = 0;
+  uint64_t woke_ns = 0;
+  auto r = device_test::run([&] {
+    static TaskHandle_t waiter;
+    waiter = xTaskGetCurrentTaskHandle();
+    set_irq(kIrqA, 8, [] {
+      BaseType_t woken = pdFALSE;
+      vTaskNotifyGiveFromISR(waiter, &woken);
+      portYIELD_FROM_ISR(woken);
+    });
+    const TickType_t start = xTaskGetTickCount();
+    // Restarting the counter puts the ticks at known instants: every 1 ms
+    // from now.
+    mmio_write32(CM4_SYSTICK_VAL, 0);
+    static uint64_t restarted_ns;
+    restarted_ns = vcore_now_ns();
+    vcore_event_at(restarted_ns + 5000000,
+                   [](void *) {
+                     tick_pending_in_event = (mmio_read32(CM4_SCB_ICSR) & CM4_SCB_ICSR_PENDSTSET) != 0;
+                     vcore_irq_set_pending(kIrqA);
+                   },
+                   nullptr);
+    ulTaskNotifyTake(pdTRUE, portMAX_DELAY);
+    woke_tick = xTaskGetTickCount() - start;
+    woke_ns = vcore_now_ns() - restarted_ns;
+  });
+  EXPECT_FALSE(r.halted) << r.halt_reason;
+  EXPECT_FALSE(tick_pending_in_event);
+  EXPECT_EQ(woke_tick, 5u);  // four skipped, the fifth taken
+  EXPECT_GE(woke_ns, 5000000u);
+  EXPECT_LT(woke_ns, 5001000u);
+}
+
 // An event that raises an interrupt and reaches a simulation point (as the
 // SysTick event does) finishes before the interrupt is taken: a task the
 // handler switches to runs after the event, never inside it, where the
