@@ -61,6 +61,25 @@ constexpr uint32_t kSpinRepeats = 32;
 constexpr uint64_t kSpinClockJumpDivisor = 16;
 constexpr uint64_t kSpinClockJumpMaxNs = 1000;
 
+// A ratio of at most 2^32 as a whole part and a 32-bit fraction: x times
+// the ratio with three 32-by-32-bit multiplications, rounded down, within
+// one unit per 2^32 of x of the exact product.
+struct Ratio {
+  uint32_t whole = 0;
+  uint32_t frac = 0;  // in units of 2^-32
+
+  static Ratio of(uint64_t numerator, uint64_t denominator) {  // denominator < 2^32
+    Ratio r;
+    r.whole = (uint32_t)(numerator / denominator);
+    r.frac = (uint32_t)(((numerator % denominator) << 32) / denominator);
+    return r;
+  }
+  uint64_t times(uint64_t x) const {
+    const uint64_t lo = (uint32_t)x, hi = x >> 32;
+    return x * whole + hi * frac + ((lo * frac) >> 32);
+  }
+};
+
 struct Core {
   // Exceptions. Priorities are register values (low two bits zero);
   // NMI and HardFault have fixed negative priorities.
@@ -107,13 +126,14 @@ struct Core {
 
   // The run-time counter: run_time_base cycles counted up to virtual time
   // run_time_mark_ns and busy host time busy_mark_ns, then both at the clock
-  // in force (host time in fast mode only). Kept in floating point: it is a
-  // statistic read at every switch, where the exact cycle arithmetic's 64-bit
-  // divisions would cost more than the rest of the read.
+  // in force. A statistic read at every switch: scaled by a fixed-point
+  // ratio, where the exact cycle arithmetic's 64-bit divisions (and this
+  // 32-bit build's floating-point conversions) would cost more than the
+  // rest of the read.
   uint64_t run_time_base = 0;
   uint64_t run_time_mark_ns = 0;
   uint64_t busy_mark_ns = 0;
-  double cycles_per_ns = 0.18;
+  Ratio cycles_per_ns = Ratio::of(180000000u, 1000000000u);
 
   // SysTick.
   uint32_t systick_ctrl = 0, systick_load = 0;

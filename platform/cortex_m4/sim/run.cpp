@@ -392,7 +392,7 @@ void vcore_reset(void) {
   c.run_time_base = 0;
   c.run_time_mark_ns = 0;
   c.busy_mark_ns = 0;
-  c.cycles_per_ns = c.clock_hz * 1e-9;
+  c.cycles_per_ns = Ratio::of(c.clock_hz, 1000000000u);
   c.systick_ctrl = c.systick_load = 0;
   c.systick_countflag = false;
   c.systick_event = 0;

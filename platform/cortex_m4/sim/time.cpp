@@ -170,7 +170,7 @@ struct BusyClock {
   bool calibrated = false;
   bool tsc = false;
   uint64_t tick0 = 0;
-  double ns_per_tick = 0;
+  Ratio ns_per_tick;
 };
 
 BusyClock calibrate_busy_clock() {
@@ -185,10 +185,10 @@ BusyClock calibrate_busy_clock() {
   do mono1 = host_now_ns();
   while (mono1 - mono0 < 200000);
   const uint64_t tick1 = __rdtsc();
-  if (tick1 <= tick0) return clock;
+  if (tick1 <= tick0 || (tick1 - tick0) >> 32 != 0) return clock;
   clock.tsc = true;
   clock.tick0 = tick0;
-  clock.ns_per_tick = (double)(mono1 - mono0) / (double)(tick1 - tick0);
+  clock.ns_per_tick = Ratio::of(mono1 - mono0, tick1 - tick0);
   return clock;
 }
 
@@ -202,7 +202,7 @@ BusyClock busy_clock;
 uint64_t busy_clock_ns() {
   if (__builtin_expect(!busy_clock.calibrated, 0)) busy_clock = calibrate_busy_clock();
   if (!busy_clock.tsc) return host_now_ns();
-  return (uint64_t)((double)(__rdtsc() - busy_clock.tick0) * busy_clock.ns_per_tick);
+  return busy_clock.ns_per_tick.times(__rdtsc() - busy_clock.tick0);
 }
 
 uint64_t busy_host_ns() { return busy_clock_ns() - reset_host_ns - idle_host_ns; }
@@ -213,7 +213,7 @@ uint64_t run_time_now() {
   uint64_t ns = c.now_ns - c.run_time_mark_ns;
   const uint64_t busy = busy_host_ns();
   if (busy > c.busy_mark_ns) ns += busy - c.busy_mark_ns;
-  return c.run_time_base + (uint64_t)((double)ns * c.cycles_per_ns);
+  return c.run_time_base + c.cycles_per_ns.times(ns);
 }
 }  // namespace
 
@@ -258,7 +258,7 @@ void vcore_set_core_clock_hz(uint32_t hz) {
   c.cycles_base = cycles_now();
   c.cycles_base_ns = c.now_ns;
   c.clock_hz = hz;
-  c.cycles_per_ns = hz * 1e-9;
+  c.cycles_per_ns = Ratio::of(hz, 1000000000u);
 }
 uint32_t vcore_core_clock_hz(void) { return core().clock_hz; }
 

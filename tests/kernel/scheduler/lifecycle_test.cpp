@@ -152,4 +152,30 @@ TEST(TaskInfo, HighWaterMarkSlotsNamesAndSystemState) {
   EXPECT_FALSE(r.halted) << r.halt_reason;
 }
 
+// The run-time counter counts the core's cycles at the clock in force over
+// idle spans of several seconds (virtual time in nanoseconds beyond 32
+// bits), at a core clock below and above 1 GHz alike; the host's busy time
+// adds a little on top.
+class RunTimeCounter : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(RunTimeCounter, CountsTheCoreClockOverLongIdleSpans) {
+  const uint32_t clock_hz = GetParam();
+  uint64_t cycles = 0, elapsed_ns = 0;
+  auto r = device_test::run([&] {
+    vcore_set_core_clock_hz(clock_hz);
+    const uint64_t t0 = vcore_now_ns();
+    const uint64_t c0 = vcore_run_time_cycles();
+    vTaskDelay(6000);
+    cycles = vcore_run_time_cycles() - c0;
+    elapsed_ns = vcore_now_ns() - t0;
+  });
+  EXPECT_FALSE(r.halted) << r.halt_reason;
+  ASSERT_GT(elapsed_ns, 5000000000ull);
+  const uint64_t exact = elapsed_ns / 1000 * clock_hz / 1000000;  // whole microseconds
+  EXPECT_GE(cycles, exact);
+  EXPECT_LE(cycles, exact + exact / 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, RunTimeCounter, ::testing::Values(180000000u, 32000000u, 2000000000u));
+
 }  // namespace
