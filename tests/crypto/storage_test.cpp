@@ -257,6 +257,37 @@ TEST(KeyStore, AWriteStopsAtForeignDataOrUncleanFlash) {
   EXPECT_NE(out.log.find("Failed to find a clean place for key storage: 1\r\n"), std::string::npos) << out.log;
 }
 
+// Reads end at the first header that is not a slot; one that is not
+// erased either hides what is behind it, and says so.
+struct EndCase {
+  const char *name;
+  uint32_t offset;  // behind the one slot (at 60); a byte 0x12 written there
+  bool warned;
+};
+
+class KeyStoreEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(KeyStoreEnd, AHeaderThatIsNeitherASlotNorErasedIsNamed) {
+  static EndCase param;
+  param = GetParam();
+  auto out = crypto_test::run([] {
+    ASSERT_EQ(store(2, 32, 1, VunoHalCryptoPartitionMain, 1), VunoHalCryptoStatusOk);
+    const uint8_t foreign = 0x12;
+    ASSERT_EQ(crypto_test::flash().program(crypto_test::nwp_to_chip(param.offset), &foreign, 1), FlashStatus::Ok);
+    EXPECT_EQ(lookup(VunoHalCryptoPartitionMain, 2, 2), VunoHalCryptoStatusNotFound);
+    EXPECT_EQ(lookup(VunoHalCryptoPartitionMain, 2, 1), VunoHalCryptoStatusOk);
+  });
+  EXPECT_FALSE(out.halted) << out.halt_reason;
+  const std::string line =
+      "[W][VunoHalCryptoStorage] \033[0mSlot at 0x0003c is neither a key nor erased: the keys behind it are not read\r\n";
+  EXPECT_EQ(out.log.find(line) != std::string::npos, param.warned) << out.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeyStoreEnd,
+                         ::testing::Values(EndCase{"InTheNextHeader", 60 + 27, true},
+                                           EndCase{"BehindTheNextHeader", 60 + 28, false}),
+                         [](const ::testing::TestParamInfo<EndCase> &info) { return info.param.name; });
+
 TEST(KeyStore, FlashFailuresAreReportedWithTheSdkStatus) {
   auto out = crypto_test::run([] {
     nwp_sim_inject_fault(NwpCommand::FlashRead, SL_STATUS_FAIL);

@@ -234,6 +234,53 @@ TEST_F(NvmTest, StartWaitsForWifiAndLogsInitOk) {
   EXPECT_NE(log.text().find("[I][Nvm] \x1b[0mInit OK\r\n"), std::string::npos) << log.text();
 }
 
+// What the open found damaged is named by a Warn at the start; a clean
+// store gives none.
+struct DamageCase {
+  const char *name;
+  int64_t offset;    // in the NVM3 region: a byte 0x00 written there before boot; -1: none
+  const char *line;  // the Warn expected, or null for none
+};
+
+class NvmDamage : public NvmTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(NvmDamage, IsNamedAtStart) {
+  const uint8_t zero = 0;
+  if (GetParam().offset >= 0) {
+    ASSERT_EQ(flash_->program(NVM3_DEFAULT_NVM_ADDRESS + static_cast<uint32_t>(GetParam().offset), &zero, 1),
+              FlashStatus::Ok);
+  }
+  nwp_sim_reset();
+  chip_flash_install(flash_.get());
+  static LogCapture log;
+  log.clear();
+  const sim::Result result = sim::run_in_task(
+      [] {
+        log.attach();
+        const sl_wifi_device_configuration_t configuration = client_configuration();
+        ASSERT_EQ(sl_wifi_init(&configuration, nullptr, sl_wifi_default_event_handler), SL_STATUS_OK);
+        vuno_record_create("wifi", &wifi_record);
+        nvm_on_system_start();
+        log.detach();
+      },
+      [] { vuno_record_init(); });
+  EXPECT_FALSE(result.halted) << result.reason;
+  EXPECT_NE(log.text().find("Init OK"), std::string::npos) << log.text();
+  if (GetParam().line == nullptr) {
+    EXPECT_EQ(log.text().find("Damaged"), std::string::npos) << log.text();
+  } else {
+    EXPECT_NE(log.text().find(std::string("[W][Nvm] \x1b[0m") + GetParam().line + "\r\n"), std::string::npos)
+        << log.text();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NvmDamage,
+    ::testing::Values(DamageCase{"Clean", -1, nullptr},
+                      DamageCase{"StrayByteInAnErasedPage", 4096 + 100,
+                                 "Damaged flash discarded at open: 1 pages erased, 0 areas passed over"}),
+    [](const ::testing::TestParamInfo<DamageCase> &info) { return info.param.name; });
+
 struct FatalCase {
   const char *name;
   void (*body)(Nvm *nvm);

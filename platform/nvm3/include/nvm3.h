@@ -92,6 +92,9 @@ typedef struct {
   uint32_t liveBytes;  // flash taken by the live objects' newest records
   size_t indexUsed;
   bool needsRescan;  // a flash operation failed: rebuild from flash first
+  // What the last rebuild from flash found damaged and left out.
+  uint32_t damagedPages;  // erased: no valid page header, not erased
+  uint32_t damagedAreas;  // passed over in a kept page (records or space)
 } nvm3_Handle_t;
 
 // Every call below: thread-safe through nvm3_lockBegin()/nvm3_lockEnd(),
@@ -103,6 +106,14 @@ typedef struct {
 // handle again with the same parameters succeeds without work; with other
 // parameters it gives ECODE_NVM3_ERR_OPENED_WITH_OTHER_PARAMETERS.
 Ecode_t nvm3_open(nvm3_Handle_t *h, const nvm3_Init_t *init);
+// What the open (or the last rebuild from flash) found damaged and
+// discarded: pages without a valid header that were not erased (erased
+// now, with whatever they held), and areas of kept pages that are neither
+// intact records nor erased space (records or bytes the store passed over).
+// Pages retired by the store itself and unfinished reclamations are its
+// own recovery from a power cut and are not counted. Either pointer may be
+// null.
+Ecode_t nvm3_getDamage(nvm3_Handle_t *h, uint32_t *pages, uint32_t *areas);
 // Closes the handle; the flash is left as it is.
 Ecode_t nvm3_close(nvm3_Handle_t *h);
 

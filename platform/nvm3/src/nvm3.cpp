@@ -111,6 +111,14 @@ Ecode_t nvm3_open(nvm3_Handle_t *h, const nvm3_Init_t *init) {
   return status;
 }
 
+Ecode_t nvm3_getDamage(nvm3_Handle_t *h, uint32_t *pages, uint32_t *areas) {
+  Lock lock;
+  if (h == nullptr) return ECODE_NVM3_ERR_PARAMETER;
+  if (pages != nullptr) *pages = h->damagedPages;
+  if (areas != nullptr) *areas = h->damagedAreas;
+  return ECODE_NVM3_OK;
+}
+
 Ecode_t nvm3_close(nvm3_Handle_t *h) {
   Lock lock;
   if (h == nullptr) return ECODE_NVM3_ERR_PARAMETER;

@@ -29,6 +29,10 @@ Ecode_t find_retired(nvm3_Handle_t *h, bool *completed, uint32_t *retired) {
 }
 
 // Scan pass: replays the records of the pages in use, oldest page first.
+// Counts the damage it passes over: runs of bytes that are neither intact
+// records nor erased, and pages whose records stop before bytes that are
+// not erased (nothing the store writes leaves a gap: records are appended
+// in address order).
 Ecode_t replay(nvm3_Handle_t *h) {
   uint32_t order[NVM3_MAX_PAGES];
   uint32_t used = 0;
@@ -44,11 +48,15 @@ Ecode_t replay(nvm3_Handle_t *h) {
   for (uint32_t i = 0; i < used; ++i) {
     uint32_t page = order[i];
     Step s;
+    bool in_damage = false;
     for (uint32_t offset = kPageHeaderSize;; offset = s.next) {
       Ecode_t status = step(h, page, offset, &s);
       if (status != ECODE_NVM3_OK) return status;
       if (s.what == Step::End) break;
-      if (s.what != Step::Record || !s.intact) continue;
+      const bool damaged = s.what != Step::Record || !s.intact;
+      if (damaged && !in_damage) ++h->damagedAreas;
+      in_damage = damaged;
+      if (damaged) continue;
       if (holds_object(s.header.kind)) {
         // More live objects than the index holds: opened with a smaller
         // index than the one that wrote them.
@@ -57,16 +65,14 @@ Ecode_t replay(nvm3_Handle_t *h) {
         index_remove(h, s.header.key);
       }
     }
-    h->activePage = page;
-    h->writeOffset = s.next;
-  }
-  if (h->activePage != kNoPage) {
     // Free space must be erased all the way; if anything else is there,
-    // the rest of the page is left alone.
+    // it is damage, and in the active page the rest is left alone.
     bool erased = false;
-    Ecode_t status = page_is_erased(h, h->activePage, h->writeOffset, &erased);
+    Ecode_t status = page_is_erased(h, page, s.next, &erased);
     if (status != ECODE_NVM3_OK) return status;
-    if (!erased) h->writeOffset = h->pageSize;
+    if (!erased) ++h->damagedAreas;
+    h->activePage = page;
+    h->writeOffset = erased ? s.next : h->pageSize;
   }
   return ECODE_NVM3_OK;
 }
@@ -81,6 +87,8 @@ Ecode_t log_scan(nvm3_Handle_t *h) {
   h->lastSeq = 0;
   h->erasedPages = 0;
   h->needsRescan = true;  // until this scan has finished
+  h->damagedPages = 0;
+  h->damagedAreas = 0;
 
   PageKind kinds[NVM3_MAX_PAGES] = {};
   for (uint32_t page = 0; page < h->pageCount; ++page) {
@@ -108,7 +116,9 @@ Ecode_t log_scan(nvm3_Handle_t *h) {
     if (erased) {
       ++h->erasedPages;
     } else {
-      // Retired, an unfinished reclamation, half erased, or not ours.
+      // Retired, an unfinished reclamation, half erased, or not ours (the
+      // last two are damage: no page header the store wrote).
+      if (h->pageSeq[page] == kPageErased) ++h->damagedPages;
       status = erase_page(h, page);
       if (status != ECODE_NVM3_OK) return status;
     }

@@ -6,10 +6,15 @@
 //
 // Input: patch records over the 20 KiB area (flash_patches.h).
 //
-// Faults, besides every halt and sanitizer report: a key the iterator
-// gives that a read of its (type, id) does not give back; a write that
+// Faults, besides every halt and sanitizer report: an iteration that ends
+// before the partition's last slot without saying why in the log (a slot
+// that fails its check, a header that is neither a slot nor erased); a key
+// the iterator gives that a read of its (type, id) does not give back; a
+// write that
 // changes a byte that was not erased, or changes anything when refused;
 // a key readable before a write that is not the same after it.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -48,10 +53,36 @@ void write_key(uint32_t type, uint32_t id, const Bytes &data, VunoHalCryptoParti
   vuno_hal_crypto_key_free(key);
 }
 
+constexpr uint32_t kPartitionStart[VunoHalCryptoPartitionMax] = {0x0000, 0x4000};
+constexpr uint32_t kSlotHeaderSize = 28;
+
+bool logged(const std::string &line) { return link_test::log().find(line) != std::string::npos; }
+
+// An iteration that stopped at `offset` with `status` must have said why,
+// unless it stopped at an erased header (the end of the slots) or at the
+// partition's bound.
+void check_stop(VunoHalCryptoPartition partition, uint32_t offset, VunoHalCryptoStatus status, const Bytes &area) {
+  if (status == VunoHalCryptoStatusErrorCrc) {
+    if (!logged("Key CRC32 mismatch for read key")) {
+      fuzz_device::fault("a slot that fails its check is passed over silently");
+    }
+    return;
+  }
+  if (status != VunoHalCryptoStatusNotFound) return;
+  const uint32_t position = kPartitionStart[partition] + offset;
+  const auto header = area.begin() + position;
+  if (std::all_of(header, header + kSlotHeaderSize, [](uint8_t b) { return b == 0xFF; })) return;
+  char line[96];
+  snprintf(line, sizeof line, "Slot at 0x%05lx is neither a key nor erased", static_cast<unsigned long>(position));
+  if (!logged(line)) {
+    fuzz_device::fault(std::string("the keys behind a header that is not a slot are hidden silently: ") + line);
+  }
+}
+
 // What the iterator gives of a partition, the first slot of each pair;
 // `whole`: it reached the end of the written slots or the partition's
 // bound, with no damaged slot on the way.
-Keys iterate(VunoHalCryptoPartition partition, bool *whole) {
+Keys iterate(VunoHalCryptoPartition partition, bool *whole, const Bytes &area) {
   Keys keys;
   VunoHalCryptoKeyIter iter = vuno_hal_crypto_key_iter_init(partition);
   for (int slots = 0; slots < 1024; ++slots) {
@@ -60,6 +91,7 @@ Keys iterate(VunoHalCryptoPartition partition, bool *whole) {
     const VunoHalCryptoStatus status = vuno_hal_crypto_key_iter_get_and_advance(&iter, &key, &slot);
     if (status != VunoHalCryptoStatusOk) {
       *whole = status == VunoHalCryptoStatusNotFound || status == VunoHalCryptoStatusStorageFull;
+      check_stop(partition, iter.address.offset, status, area);
       return keys;
     }
     if (key->length > VUNO_HAL_CRYPTO_KEY_DATA_SIZE) fuzz_device::fault("a key longer than its data");
@@ -99,13 +131,14 @@ void setup() {
 }
 
 void one_input(const uint8_t *data, size_t size) {
-  fuzz_device::put_key_area(services_test::flash(), fuzz_device::patched(valid_area, data, size));
+  const Bytes area = fuzz_device::patched(valid_area, data, size);
+  fuzz_device::put_key_area(services_test::flash(), area);
   const auto partition = static_cast<VunoHalCryptoPartition>(round_number++ % VunoHalCryptoPartitionMax);
   Keys before[VunoHalCryptoPartitionMax];
   bool whole[VunoHalCryptoPartitionMax] = {};
   for (int p = 0; p < VunoHalCryptoPartitionMax; ++p) {
     const auto part = static_cast<VunoHalCryptoPartition>(p);
-    before[p] = readable(part, iterate(part, &whole[p]));
+    before[p] = readable(part, iterate(part, &whole[p], area));
   }
 
   // One write, as a service's would be after such a boot.

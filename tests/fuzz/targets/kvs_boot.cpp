@@ -8,11 +8,23 @@
 // is migrated). Then records of a slot byte (255: the key map), a
 // little-endian 16-bit length and that many bytes.
 //
-// Init must succeed whatever the records hold, and the store must then
-// serve: a new key put is got back, also after the store is opened again,
-// and deleted.
+// Init must succeed whatever the records hold, leave every record outside
+// the store's range as it was, and then serve: a new key put is got back,
+// also after the store is opened again, and deleted. What Init does to the
+// records must be one of its documented steps, each with its log line:
+//   - today's layout: nothing changes in flash; a key map of another size
+//     than the store writes is discarded with "Kvs key map record of N
+//     bytes discarded" (it stays until the next save); the clean-up may
+//     save the map less the entries whose slot holds no record;
+//   - the older layout: a map that cannot be read is logged ("Migration
+//     failed ! ...") and every record of the store is erased; otherwise a
+//     slot record is kept, or rewritten as its key name (from the old map,
+//     at most 33 bytes, no NUL) followed by what it held.
 #include <cstring>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "FreeRTOS.h"
 #include "fuzz_device.h"
@@ -23,6 +35,7 @@
 #include "qvn/key_value_store_manager_impl.h"
 #include "qvn/silabs_config.h"
 #include "task.h"
+#include "vuno/log.h"
 
 namespace {
 
@@ -34,6 +47,104 @@ using matter_test::on_loop;
 
 constexpr char kKey[] = "fuzz/probe";
 constexpr char kValue[] = "still serving";
+// A record outside the store's range, present on every boot.
+constexpr SilabsConfig::Key kForeign = SilabsConfig::kConfigKey_SerialNum;
+constexpr char kForeignValue[] = "FUZZ-SERIAL-1";
+constexpr size_t kMapSize = 2 * KeyValueStoreManagerImpl::kMaxEntries;
+constexpr size_t kLegacyNameSize = 33;
+
+using Bytes = std::vector<uint8_t>;
+using Records = std::map<SilabsConfig::Key, std::optional<Bytes>>;
+
+// The firmware's log of the current input.
+std::string input_log;
+
+bool logged(const std::string &text) { return input_log.find(text) != std::string::npos; }
+
+std::optional<Bytes> read_record(SilabsConfig::Key key) {
+  size_t length = 0;
+  if (!SilabsConfig::ConfigValueExists(key, length)) return std::nullopt;
+  Bytes bytes(length);
+  size_t read = 0;
+  if (SilabsConfig::ReadConfigValueBin(key, bytes.data(), bytes.size(), read) != CHIP_NO_ERROR || read != length) {
+    fuzz_device::fault("a record of the store does not read back");
+  }
+  return bytes;
+}
+
+// Every record of the store's range (the key map and the slots).
+Records store_records() {
+  Records records;
+  for (SilabsConfig::Key key = SilabsConfig::kConfigKey_KvsStringKeyMap; key <= SilabsConfig::kConfigKey_KvsLastKeySlot;
+       ++key) {
+    records[key] = read_record(key);
+  }
+  return records;
+}
+
+// A slot record as the older layout's migration may leave it: its key
+// name (no NUL, at most 33 bytes) and then the record as it was.
+bool migrated(const Bytes &before, const Bytes &after) {
+  if (after.size() <= before.size() || after.size() - before.size() > kLegacyNameSize) return false;
+  const size_t name = after.size() - before.size();
+  if (std::find(after.begin(), after.begin() + name, 0) != after.begin() + name) return false;
+  return std::equal(before.begin(), before.end(), after.begin() + name);
+}
+
+// The key map as the clean-up after Init may save it: the same entries,
+// less those whose slot holds no record.
+bool cleaned(const Bytes &map, const Bytes &now, const Records &records) {
+  if (map.size() != kMapSize || now.size() != kMapSize) return false;
+  for (size_t slot = 0; slot < KeyValueStoreManagerImpl::kMaxEntries; ++slot) {
+    const bool same = map[2 * slot] == now[2 * slot] && map[2 * slot + 1] == now[2 * slot + 1];
+    const bool cleared = now[2 * slot] == 0 && now[2 * slot + 1] == 0 &&
+                         !records.at(SilabsConfig::kConfigKey_KvsFirstKeySlot + static_cast<uint32_t>(slot));
+    if (!same && !cleared) return false;
+  }
+  return true;
+}
+
+// What Init did to the store's records, judged against what the input
+// wrote and what the log says.
+void check_init(bool todays_layout, const Records &before, const Records &after) {
+  const auto foreign = read_record(kForeign);
+  if (!foreign || *foreign != Bytes(kForeignValue, kForeignValue + strlen(kForeignValue))) {
+    fuzz_device::fault("a record outside the store's range changed at Init");
+  }
+  const SilabsConfig::Key map_key = SilabsConfig::kConfigKey_KvsStringKeyMap;
+  const std::optional<Bytes> &map = before.at(map_key);
+  if (todays_layout) {
+    for (const auto &[key, record] : before) {
+      const std::optional<Bytes> &now = after.at(key);
+      if (now == record) continue;
+      if (key == map_key && record && now && cleaned(*record, *now, after)) continue;
+      fuzz_device::fault("Init changed a record of the store in today's layout");
+    }
+    if (map && map->size() != kMapSize &&
+        !logged("Kvs key map record of " + std::to_string(map->size()) + " bytes discarded")) {
+      fuzz_device::fault("a key map of another size was discarded silently");
+    }
+    return;
+  }
+  if (logged("Migration failed ! Kvs Key map could not be recovered")) {
+    for (const auto &[key, record] : after) {
+      if (record) fuzz_device::fault("a record of the store is left after the failed migration's erase");
+    }
+    return;
+  }
+  for (const auto &[key, record] : before) {
+    const std::optional<Bytes> &now = after.at(key);
+    if (key == map_key) {
+      // The old map, or the new one written in its place.
+      if (now != record && !(now && now->size() == kMapSize)) fuzz_device::fault("the key map became something else");
+      continue;
+    }
+    if (now == record) continue;
+    if (!record || !now || !migrated(*record, *now)) {
+      fuzz_device::fault("the migration changed a slot record into something else than its name and value");
+    }
+  }
+}
 
 void check(CHIP_ERROR err, const char *what) {
   if (err != CHIP_NO_ERROR) fuzz_device::fault(std::string(what) + ": error " + std::to_string(err.AsInteger()));
@@ -51,6 +162,7 @@ void open_store(const char *what) {
 }
 
 void write_records(const uint8_t *data, size_t size) {
+  check(SilabsConfig::WriteConfigValueStr(kForeign, kForeignValue), "the foreign record");
   if (size == 0) return;
   if (data[0] & 1) {
     check(SilabsConfig::WriteConfigValue(SilabsConfig::kConfigKey_MigrationCounter, uint32_t{4}), "counter");
@@ -80,6 +192,10 @@ CHIP_ERROR get_probe(std::string *value) {
 }
 
 void setup() {
+  vuno_log_add_handler({[](const uint8_t *data, size_t size, void *) {
+                          input_log.append(reinterpret_cast<const char *>(data), size);
+                        },
+                        nullptr});
   check(SilabsConfig::Init(), "the configuration store");
   matter_test::start_loop();
   if (matter_test::start_storage() != 0) fuzz_device::fault("the store did not start");
@@ -87,7 +203,11 @@ void setup() {
 
 void one_input(const uint8_t *data, size_t size) {
   write_records(data, size);
+  const bool todays_layout = size > 0 && (data[0] & 1) != 0;
+  const Records before = store_records();
+  input_log.clear();
   open_store("Init after the records");
+  check_init(todays_layout, before, store_records());
 
   CHIP_ERROR put = CHIP_NO_ERROR;
   on_loop([&] { put = KeyValueStoreMgr().Put(kKey, kValue, strlen(kValue)); });

@@ -4,10 +4,16 @@
 //
 // Input: patch records over the region (flash_patches.h).
 //
-// An open that fails is boot stopping with its report. An open that
-// succeeds must give every object it finds whole, take a new write and a
-// counter step, and after a restart open again with every object it gave
-// before still the same: what the store could read is never lost.
+// The open may change the flash only by erasing whole pages, and every
+// page it erases without a valid page header must be in its damage report
+// (nvm3_getDamage, which the NVM start logs). An open that fails is boot
+// stopping: it must fail for a reason the store documents. An object of the
+// valid store that is lost or changed must come with a damage report,
+// unless the input erased its record and everything behind it in its page
+// (the store cannot tell that from a write that never happened). An open
+// that succeeds must give every object it finds whole, take a new write
+// and a counter step, and after a restart open again with every object it
+// gave before still the same: what the store could read is never lost.
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -21,6 +27,7 @@
 #include "nor_flash.h"
 #include "nvm3.h"
 #include "nvm3_default.h"
+#include "nvm3_format.h"
 #include "nvm3_test_support.h"
 
 namespace {
@@ -39,8 +46,14 @@ std::vector<uint32_t> keys() {
   return k;
 }
 
-const std::vector<uint8_t> &valid_image() {
-  static const std::vector<uint8_t> image = [] {
+struct Valid {
+  std::vector<uint8_t> image;
+  Contents contents;
+  std::map<uint32_t, uint32_t> record_at;  // key -> offset in the region of its newest record
+};
+
+const Valid &valid() {
+  static const Valid v = [] {
     Store store;
     if (store.open() != ECODE_NVM3_OK) fault("the valid store does not open");
     nvm3_Handle_t *h = store.handle();
@@ -55,9 +68,48 @@ const std::vector<uint8_t> &valid_image() {
     if (nvm3_deleteObject(h, 0x20) != ECODE_NVM3_OK) fault("delete", 0x20);
     if (nvm3_writeCounter(h, kCounterKey, 41) != ECODE_NVM3_OK) fault("counter", kCounterKey);
     if (nvm3_incrementCounter(h, kCounterKey, nullptr) != ECODE_NVM3_OK) fault("increment", kCounterKey);
-    return flash_image(store.flash());
+    Valid out;
+    out.image = flash_image(store.flash());
+    out.contents = read_contents(h, keys());
+    for (size_t i = 0; i < h->indexUsed; ++i) {
+      out.record_at[h->init.indexPtr[i].key] = h->init.indexPtr[i].address - kRegion.base;
+    }
+    return out;
   }();
-  return image;
+  return v;
+}
+
+constexpr uint32_t kPage = 4096;
+
+bool erased(const std::vector<uint8_t> &image, size_t from, size_t to) {
+  return std::all_of(image.begin() + from, image.begin() + to, [](uint8_t b) { return b == 0xFF; });
+}
+
+bool header_valid(const std::vector<uint8_t> &image, size_t page) {
+  nvm3_internal::PageKind kind{};
+  return nvm3_internal::decode_page_header(&image[page * kPage], &kind) != 0;
+}
+
+// The open's changes to the flash: whole pages erased, no other write.
+// Returns how many of the erased pages had no valid page header.
+uint32_t erased_at_open(const std::vector<uint8_t> &before, const std::vector<uint8_t> &after) {
+  uint32_t damaged = 0;
+  for (size_t page = 0; page < before.size() / kPage; ++page) {
+    const size_t from = page * kPage;
+    if (std::equal(before.begin() + from, before.begin() + from + kPage, after.begin() + from)) continue;
+    if (!erased(after, from, from + kPage)) fault("the open wrote into a page other than by erasing it", page);
+    if (!header_valid(before, page)) ++damaged;
+  }
+  return damaged;
+}
+
+// Whether the input erased the valid record of `key` and the rest of its
+// page: what a store that never wrote it would hold.
+bool erased_by_input(const std::vector<uint8_t> &image, uint32_t key) {
+  const auto at = valid().record_at.find(key);
+  if (at == valid().record_at.end()) return false;
+  const size_t page_end = (at->second / kPage + 1) * kPage;
+  return erased(image, at->second, page_end);
 }
 
 // Every object under keys(), read whole. What a whole read gives must
@@ -87,10 +139,30 @@ Contents read_all(nvm3_Handle_t *h) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  Store store(flash_with(fuzz_device::patched(valid_image(), data, size)));
-  if (store.open() != ECODE_NVM3_OK) return 0;
+  const std::vector<uint8_t> image = fuzz_device::patched(valid().image, data, size);
+  Store store(flash_with(image));
+  const Ecode_t opened = store.open();
+  const uint32_t damaged_pages = erased_at_open(image, flash_image(store.flash()));
+  if (opened != ECODE_NVM3_OK) {
+    // The only refusal a working flash can give: more live objects than
+    // the index holds.
+    if (opened != ECODE_NVM3_ERR_PARAMETER) fault("the open failed for an undocumented reason", opened);
+    return 0;
+  }
   nvm3_Handle_t *h = store.handle();
+  uint32_t pages = 0;
+  uint32_t areas = 0;
+  if (nvm3_getDamage(h, &pages, &areas) != ECODE_NVM3_OK) fault("no damage report");
+  if (pages != damaged_pages) fault("pages erased without a valid header are not all reported", pages);
   Contents before = read_all(h);
+  if (pages == 0 && areas == 0) {
+    for (const auto &[key, object] : valid().contents) {
+      if (!object) continue;
+      const auto found = before.find(key);
+      const bool same = found != before.end() && found->second && *found->second == *object;
+      if (!same && !erased_by_input(image, key)) fault("an object was lost or changed with no damage reported", key);
+    }
+  }
 
   // Writes after such a boot: a new object and a counter step.
   const std::vector<uint8_t> fresh = pattern(64, 0xA5);

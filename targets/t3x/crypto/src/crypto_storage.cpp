@@ -64,6 +64,14 @@ uint32_t slot_crc(const VunoHalCryptoKeySlotHeader &header, const uint8_t *data,
   return crc;
 }
 
+bool all_erased(const void *bytes, uint32_t length) {
+  const auto *b = static_cast<const uint8_t *>(bytes);
+  for (uint32_t i = 0; i < length; ++i) {
+    if (b[i] != 0xFF) return false;
+  }
+  return true;
+}
+
 // Reads the slot at the iterator's position (it does not move).
 VunoHalCryptoStatus read_slot(const VunoHalCryptoKeyAddress &address, VunoHalCryptoKey **key_out,
                               VunoHalCryptoKeySlot *slot_out) {
@@ -75,6 +83,13 @@ VunoHalCryptoStatus read_slot(const VunoHalCryptoKeyAddress &address, VunoHalCry
   VunoHalCryptoKeySlotHeader header;
   if (!flash_read(position, kHeaderSize, &header)) return VunoHalCryptoStatusFail;
   if (header.magic_number != VUNO_HAL_CRYPTO_SLOT_MAGIC || header.size > VUNO_HAL_CRYPTO_KEY_DATA_SIZE) {
+    // An erased header ends the slots; anything else is damage or content
+    // that did not come through this interface, and what lies behind it
+    // cannot be found: said, so that keys do not vanish unnoticed.
+    if (!all_erased(&header, kHeaderSize)) {
+      VUNO_LOG_W(kTag, "Slot at 0x%05lx is neither a key nor erased: the keys behind it are not read",
+                 static_cast<unsigned long>(position));
+    }
     return VunoHalCryptoStatusNotFound;
   }
   auto *key = static_cast<VunoHalCryptoKey *>(memmgr_malloc(sizeof(VunoHalCryptoKey)));
