@@ -250,6 +250,27 @@ for name, data in [
 ]:
     write('key_store_boot', name, data)
 
+# The whole flash at boot: (area byte: even the key area, odd the NVM3
+# region; record count; patch records) over a provisioned key store and the
+# NVM3 region of a device in use, in the damaged shapes of both stores'
+# tests, alone and together.
+def area(which, *patches):
+    return bytes([which, len(patches)]) + b''.join(patches)
+
+
+for name, data in [
+    ('clean', b''), ('nvm3_page_header', area(1, patch(0, 0, bytes(16)))),
+    ('nvm3_object_header', area(1, patch(0, 16, bytes([0xFF, 0, 0x12, 0x34])))),
+    ('nvm3_half_program', area(1, patch(1, 40, bytes([0x0F]) * 32))), ('nvm3_erase_cut', area(1, patch(2, 4096, length=8))),
+    ('nvm3_page_gone', area(1, patch(2, 0, length=255), patch(2, 4080, length=1))),
+    ('nvm3_tail_erased', area(1, patch(2, 8192 + 200, length=200))), ('nvm3_stray_page', area(1, patch(0, 20480 + 64, b'\x00'))),
+    ('key_magic', area(0, patch(0, 0, b'OVAX'))), ('key_crc', area(0, patch(1, 24, bytes(4)))),
+    ('key_data_bit', area(0, patch(1, 40, bytes([0xFE])))), ('key_header_erased', area(0, patch(2, 44, length=2))),
+    ('key_user_partition', area(0, patch(0, 0x4000, bytes(28)))),
+    ('both', area(0, patch(1, 24, bytes(4))) + area(1, patch(0, 0, bytes(16)))),
+]:
+    write('boot_image', name, data)
+
 # The provisioning tool's records (type, id, u16 length, data) in the
 # shapes the factory writes: AES keys, a key pair, certificates, the
 # Matter setup and device-information records, and the limits.

@@ -18,20 +18,22 @@
 // when the bytes were whole frames, the probe delivered; or down with its
 // error and the log line saying so.
 // After a failure the device, booted again, must reach a clean handshake
-// with a well-behaved host and deliver the probe.
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
+// with a well-behaved host and deliver the probe. Whatever the link, every
+// payload the device delivered on channel 0 must be the payload of a frame
+// that passes the host's own frame check (host_intercom::parse_frame)
+// somewhere in the bytes sent: a corrupt frame is never taken silently.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "FreeRTOS.h"
+#include "host_intercom/frame.h"
+#include "child_boot.h"
 #include "link_fixture.h"
 #include "task.h"
 
@@ -44,6 +46,7 @@ struct Seen {
   IntercomStatus before_bytes = IntercomStatusUnknown;  // after the handshake
   IntercomStatus after = IntercomStatusUnknown;         // after the probe
   bool probe = false;
+  std::vector<std::vector<uint8_t>> delivered;  // channel 0's payloads, in order
   size_t heap_before = 0;
   size_t heap_after = 0;
 };
@@ -61,6 +64,7 @@ const std::vector<uint8_t> *late_bytes = nullptr;
 
 void on_input_channel(const uint8_t *payload, size_t size, void *) {
   if (size == 1 && payload[0] == kProbe) seen.probe = true;
+  seen.delivered.emplace_back(payload, payload + size);
 }
 
 void send_raw(const std::vector<uint8_t> &bytes) {
@@ -110,6 +114,40 @@ void body() {
   if (seen.after != IntercomStatusOk) wait_for_failure_line();
 }
 
+// The bytes the host sent: the input's, then the probe frame.
+std::vector<uint8_t> sent_bytes() {
+  std::vector<uint8_t> bytes(early_bytes->begin(), early_bytes->end());
+  bytes.insert(bytes.end(), late_bytes->begin(), late_bytes->end());
+  host_intercom::Frame probe{};
+  host_intercom::build_frame(probe, 0, {&kProbe, 1});
+  bytes.insert(bytes.end(), probe.begin(), probe.end());
+  return bytes;
+}
+
+// Whether `payload` is that of a channel-0 frame passing the host's check
+// at some offset of `bytes`.
+bool sent_as_a_frame(const std::vector<uint8_t> &bytes, const std::vector<uint8_t> &payload) {
+  for (size_t at = 0; at + host_intercom::kFrameSize <= bytes.size(); ++at) {
+    const host_intercom::ParsedFrame parsed =
+        host_intercom::parse_frame(std::span<const uint8_t, host_intercom::kFrameSize>(&bytes[at], host_intercom::kFrameSize));
+    if (parsed.error == host_intercom::FrameError::None && parsed.view.channel == 0 &&
+        std::equal(parsed.view.payload.begin(), parsed.view.payload.end(), payload.begin(), payload.end())) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void check_delivered(const link_test::Outcome &outcome) {
+  const std::vector<uint8_t> bytes = sent_bytes();
+  for (const std::vector<uint8_t> &payload : seen.delivered) {
+    if (!sent_as_a_frame(bytes, payload)) {
+      fault("channel 0 delivered " + std::to_string(payload.size()) + " bytes that no well-formed frame sent holds",
+            outcome);
+    }
+  }
+}
+
 bool is_link_error(IntercomStatus status) {
   return status == IntercomStatusErrorSync || status == IntercomStatusErrorFraming ||
          status == IntercomStatusErrorTimeout;
@@ -124,53 +162,10 @@ void check_failure_is_told(const link_test::Outcome &outcome, IntercomStatus sta
 
 }  // namespace
 
-// The compiler's coverage counters of the whole binary.
-extern "C" uint8_t __start___sancov_cntrs[] __attribute__((weak));
-extern "C" uint8_t __stop___sancov_cntrs[] __attribute__((weak));
-
 namespace {
 
 // Whether the child's boot saw its link fail (as it should, with its error).
 bool link_failed = false;
-
-// One boot in a child: `boot` returns normally or ends the child as a fault.
-// The child's counters are added to this process's; returns the child's
-// `link_failed`.
-bool in_child(void (*boot)(const uint8_t *, size_t), const uint8_t *data, size_t size) {
-  const size_t counters = static_cast<size_t>(__stop___sancov_cntrs - __start___sancov_cntrs);
-  static uint8_t *shared = nullptr;  // the counters, then link_failed
-  if (shared == nullptr) {
-    void *map = mmap(nullptr, counters + 1, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (map == MAP_FAILED) abort();
-    shared = static_cast<uint8_t *>(map);
-  }
-  fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) abort();
-  if (child == 0) {
-    boot(data, size);
-    if (counters != 0) memcpy(shared, __start___sancov_cntrs, counters);
-    shared[counters] = link_failed ? 1 : 0;
-    fflush(nullptr);
-    _exit(0);
-  }
-  int status = 0;
-  // libFuzzer's time-out alarm interrupts the wait.
-  pid_t waited = 0;
-  do {
-    waited = waitpid(child, &status, 0);
-  } while (waited < 0 && errno == EINTR);
-  if (waited != child) abort();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    fprintf(stderr, "fault: the boot of this input ended with status 0x%x\n", status);
-    abort();
-  }
-  for (size_t i = 0; i < counters; ++i) {
-    const unsigned sum = __start___sancov_cntrs[i] + shared[i];
-    __start___sancov_cntrs[i] = static_cast<uint8_t>(sum > 255 ? 255 : sum);
-  }
-  return shared[counters] != 0;
-}
 
 void boot_with_input(const uint8_t *data, size_t size) {
   const size_t early = data[0] < size - 1 ? data[0] : size - 1;
@@ -180,6 +175,7 @@ void boot_with_input(const uint8_t *data, size_t size) {
   late_bytes = &after;
   const link_test::Outcome outcome = link_test::run(body);
   if (outcome.result.halted) fault("the device halted: " + outcome.result.halt_reason, outcome);
+  check_delivered(outcome);
   if (seen.before_bytes != IntercomStatusOk) {
     check_failure_is_told(outcome, seen.before_bytes);
     link_failed = true;
@@ -216,6 +212,12 @@ void boot_clean(const uint8_t *, size_t) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
-  if (in_child(boot_with_input, data, size)) in_child(boot_clean, nullptr, 0);
+  const auto boot = [&](void (*how)(const uint8_t *, size_t), const uint8_t *bytes, size_t count) {
+    return fuzz_device::in_child([&] {
+      how(bytes, count);
+      return static_cast<uint8_t>(link_failed ? 1 : 0);
+    }) != 0;
+  };
+  if (boot(boot_with_input, data, size)) boot(boot_clean, nullptr, 0);
   return 0;
 }
