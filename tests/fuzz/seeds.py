@@ -268,6 +268,8 @@ for name, data in [
     ('key_data_bit', area(0, patch(1, 40, bytes([0xFE])))), ('key_header_erased', area(0, patch(2, 44, length=2))),
     ('key_user_partition', area(0, patch(0, 0x4000, bytes(28)))),
     ('both', area(0, patch(1, 24, bytes(4))) + area(1, patch(0, 0, bytes(16)))),
+    ('scattered', area(1, patch(0, 3 * 4096 + 16, bytes(range(64))), patch(1, 100, bytes(32)), patch(2, 12288, length=4))
+     + area(0, patch(0, 200, bytes(range(64, 128))), patch(1, 60, bytes([0xF0]) * 16))),
 ]:
     write('boot_image', name, data)
 
