@@ -219,12 +219,35 @@ TEST_P(ConfigBinary, ReadsFromTheOffsetIntoTheBuffer) {
   in_store([] {
     constexpr uint32_t key = SilabsConfig::kConfigKey_OpKeyMap;
     write_bin(key, Bytes{10, 11, 12, 13, 14, 15, 16, 17, 18, 19});
+    // Looked up by the store, and of a length the caller knows.
+    for (bool known : {false, true}) {
+      Bytes buf(c.buffer + 1, 0xEE);
+      size_t count = 99;
+      uint8_t *into = c.buffer ? buf.data() : nullptr;
+      EXPECT_EQ(known ? SilabsConfig::ReadKnownConfigValueBin(key, 10, into, c.buffer, count, c.offset)
+                      : SilabsConfig::ReadConfigValueBin(key, into, c.buffer, count, c.offset),
+                c.result)
+          << known;
+      EXPECT_EQ(count, c.count) << known;
+      for (size_t i = 0; i < c.count; ++i) EXPECT_EQ(buf[i], 10 + c.offset + i);
+      EXPECT_EQ(buf[c.count], 0xEE);
+    }
+  });
+}
+
+// A record gone although its length is known (deleted behind the caller's
+// back) is not found, whether or not a read was due.
+TEST_P(ConfigBinary, AMissingRecordOfAKnownLengthIsNotFound) {
+  static BinCase c;
+  c = GetParam();
+  in_store([] {
+    constexpr uint32_t key = SilabsConfig::kConfigKey_OpKeyMap;
     Bytes buf(c.buffer + 1, 0xEE);
     size_t count = 99;
-    EXPECT_EQ(SilabsConfig::ReadConfigValueBin(key, c.buffer ? buf.data() : nullptr, c.buffer, count, c.offset), c.result);
-    EXPECT_EQ(count, c.count);
-    for (size_t i = 0; i < c.count; ++i) EXPECT_EQ(buf[i], 10 + c.offset + i);
-    EXPECT_EQ(buf[c.count], 0xEE);
+    EXPECT_EQ(SilabsConfig::ReadKnownConfigValueBin(key, 10, c.buffer ? buf.data() : nullptr, c.buffer, count, c.offset),
+              CHIP_DEVICE_ERROR_CONFIG_NOT_FOUND);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(buf, Bytes(c.buffer + 1, 0xEE));
   });
 }
 

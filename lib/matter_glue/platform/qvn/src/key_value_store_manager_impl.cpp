@@ -30,9 +30,10 @@ uint16_t mKvsKeyMap[KeyValueStoreManagerImpl::kMaxEntries];
 // that could make a remembered slot hold another key.
 KvsKeyMemo mKeyMemo;
 
-// The remembered slot of `key` while its map entry is in use.
-bool RememberedSlot(const char *key, size_t keyLength, size_t &slot) {
-  if (!mKeyMemo.Find(key, keyLength, slot)) return false;
+// The remembered slot of `key` while its map entry is in use, and its
+// record's length (0: not known).
+bool RememberedSlot(const char *key, size_t keyLength, size_t &slot, size_t &recordLength) {
+  if (!mKeyMemo.Find(key, keyLength, slot, recordLength)) return false;
   if (mKvsKeyMap[slot] != 0) return true;
   mKeyMemo.ForgetSlot(slot);
   return false;
@@ -158,21 +159,27 @@ CHIP_ERROR KeyValueStoreManagerImpl::_Get(const char *key, void *value, size_t v
   VerifyOrReturnError(key != nullptr, CHIP_ERROR_INVALID_ARGUMENT);
   const size_t keyLength = strlen(key);
   size_t slot = 0;
+  size_t recordLength = 0;
   uint32_t nvm3Key = 0;
-  const bool remembered = RememberedSlot(key, keyLength, slot);
+  const bool remembered = RememberedSlot(key, keyLength, slot, recordLength);
   if (remembered) {
     nvm3Key = SlotKey(slot);
   } else {
     ReturnErrorOnFailure(MapKvsKeyToNvm3(key, hashKvsKeyString(key), nvm3Key, false));
   }
+  const bool lengthKnown = recordLength != 0;
   size_t read = 0;
-  CHIP_ERROR err =
-      SilabsConfig::ReadConfigValueBin(nvm3Key, static_cast<uint8_t *>(value), value_size, read, offset + keyLength);
-  if (err == CHIP_DEVICE_ERROR_CONFIG_NOT_FOUND) {
+  CHIP_ERROR err = CHIP_DEVICE_ERROR_CONFIG_NOT_FOUND;
+  // Without a remembered length, finding it is the record's first lookup.
+  if (lengthKnown || SilabsConfig::ConfigValueExists(nvm3Key, recordLength)) {
+    err = SilabsConfig::ReadKnownConfigValueBin(nvm3Key, recordLength, static_cast<uint8_t *>(value), value_size, read,
+                                                offset + keyLength);
+  }
+  if (err != CHIP_NO_ERROR && err != CHIP_ERROR_BUFFER_TOO_SMALL) {
     mKeyMemo.ForgetSlot(SlotOf(nvm3Key));
-    err = CHIP_ERROR_PERSISTED_STORAGE_VALUE_NOT_FOUND;
-  } else if (!remembered) {
-    mKeyMemo.Remember(key, keyLength, SlotOf(nvm3Key));
+    if (err == CHIP_DEVICE_ERROR_CONFIG_NOT_FOUND) err = CHIP_ERROR_PERSISTED_STORAGE_VALUE_NOT_FOUND;
+  } else if (!remembered || !lengthKnown) {
+    mKeyMemo.Remember(key, keyLength, SlotOf(nvm3Key), recordLength);
   }
   if (read_bytes_size != nullptr) *read_bytes_size = read;
   return err;
@@ -186,7 +193,8 @@ CHIP_ERROR KeyValueStoreManagerImpl::_Put(const char *key, const void *value, si
   // A remembered key's slot is in use, so its map entry already holds the
   // key's hash: neither is looked for again.
   uint16_t hash = 0;
-  const bool remembered = RememberedSlot(key, keyLength, slot);
+  size_t recordLength = 0;
+  const bool remembered = RememberedSlot(key, keyLength, slot, recordLength);
   if (remembered) {
     nvm3Key = SlotKey(slot);
   } else {
@@ -200,14 +208,16 @@ CHIP_ERROR KeyValueStoreManagerImpl::_Put(const char *key, const void *value, si
   if (value_size > 0) memcpy(record + keyLength, value, value_size);
   CHIP_ERROR err = SilabsConfig::WriteConfigValueBin(nvm3Key, record, keyLength + value_size);
   Platform::MemoryFree(record);  // the heap wipes what it takes back
-  ReturnErrorOnFailure(err);
-
   slot = SlotOf(nvm3Key);
-  const bool newSlot = mKvsKeyMap[slot] == 0;
-  if (!remembered) {
-    mKvsKeyMap[slot] = hash;
-    mKeyMemo.Remember(key, keyLength, slot);
+  if (err != CHIP_NO_ERROR) {
+    // The record may now be the old or the new one: its length is unknown.
+    mKeyMemo.ForgetSlot(slot);
+    return err;
   }
+
+  const bool newSlot = mKvsKeyMap[slot] == 0;
+  if (!remembered) mKvsKeyMap[slot] = hash;
+  mKeyMemo.Remember(key, keyLength, slot, keyLength + value_size);
   if (newSlot) {
     // The key is reachable after a reset only once the map says so.
     err = ForceKeyMapSave();
@@ -225,8 +235,9 @@ CHIP_ERROR KeyValueStoreManagerImpl::_Put(const char *key, const void *value, si
 CHIP_ERROR KeyValueStoreManagerImpl::_Delete(const char *key) {
   VerifyOrReturnError(key != nullptr, CHIP_ERROR_INVALID_ARGUMENT);
   size_t slot = 0;
+  size_t recordLength = 0;
   uint32_t nvm3Key = 0;
-  if (RememberedSlot(key, strlen(key), slot)) {
+  if (RememberedSlot(key, strlen(key), slot, recordLength)) {
     nvm3Key = SlotKey(slot);
   } else {
     ReturnErrorOnFailure(MapKvsKeyToNvm3(key, hashKvsKeyString(key), nvm3Key, false));

@@ -7,27 +7,31 @@ namespace chip {
 namespace DeviceLayer {
 namespace PersistedStorage {
 
-bool KvsKeyMemo::Find(const char *key, size_t length, size_t &slot) const {
+bool KvsKeyMemo::Find(const char *key, size_t length, size_t &slot, size_t &recordLength) const {
   if (length == 0 || length > kMaxKeyLength) return false;
   for (const Entry &entry : entries_) {
     if (entry.length == length && memcmp(entry.key, key, length) == 0) {
       slot = entry.slot;
+      recordLength = entry.recordLength;
       return true;
     }
   }
   return false;
 }
 
-void KvsKeyMemo::Remember(const char *key, size_t length, size_t slot) {
+void KvsKeyMemo::Remember(const char *key, size_t length, size_t slot, size_t recordLength) {
   if (length == 0 || length > kMaxKeyLength || slot > UINT8_MAX) return;
+  const uint16_t kept = recordLength <= UINT16_MAX ? static_cast<uint16_t>(recordLength) : 0;
   for (Entry &entry : entries_) {
     if (entry.length == length && memcmp(entry.key, key, length) == 0) {
       entry.slot = static_cast<uint8_t>(slot);
+      entry.recordLength = kept;
       return;
     }
   }
   Entry &entry = entries_[next_];
   next_ = (next_ + 1) % kEntries;
+  entry.recordLength = kept;
   entry.length = static_cast<uint8_t>(length);
   entry.slot = static_cast<uint8_t>(slot);
   memcpy(entry.key, key, length);

@@ -31,6 +31,24 @@ CHIP_ERROR WriteTyped(Nvm *nvm, SilabsConfig::Key key, T val) {
   return nvm_write(nvm, key, &val, sizeof(T)) ? CHIP_NO_ERROR : CHIP_ERROR_INTERNAL;
 }
 
+// The binary read once the record's length is known. A record not yet
+// seen to exist (`seen` false) costs no lookup of its own on the way to a
+// successful read: only a read that fails or reads nothing asks whether the
+// record exists, so that a missing record is 0x201 all the same.
+CHIP_ERROR ReadBinOfLength(Nvm *nvm, SilabsConfig::Key key, size_t length, bool seen, uint8_t *buf, size_t bufSize,
+                           size_t &outLen, size_t offset) {
+  const size_t remaining = offset < length ? length - offset : 0;
+  const size_t count = bufSize < remaining ? bufSize : remaining;
+  if (buf == nullptr || count == 0) {
+    if (!seen && !nvm_exists(nvm, key, nullptr)) return CHIP_DEVICE_ERROR_CONFIG_NOT_FOUND;
+    if (buf == nullptr) return CHIP_NO_ERROR;
+  } else if (!nvm_read_partial(nvm, key, buf, offset, count)) {
+    return seen || nvm_exists(nvm, key, nullptr) ? CHIP_ERROR_INTERNAL : CHIP_DEVICE_ERROR_CONFIG_NOT_FOUND;
+  }
+  outLen = count;
+  return bufSize < remaining ? CHIP_ERROR_BUFFER_TOO_SMALL : CHIP_NO_ERROR;
+}
+
 constexpr SilabsConfig::Key CounterKey(uint8_t counterIdx) {
   return SilabsConfig::kMinConfigKey_MatterCounter + counterIdx;
 }
@@ -84,12 +102,14 @@ CHIP_ERROR SilabsConfig::ReadConfigValueBin(Key key, uint8_t *buf, size_t bufSiz
   outLen = 0;
   size_t length = 0;
   if (!ValidConfigKey(key) || !nvm_exists(mNvmInstance, key, &length)) return CHIP_DEVICE_ERROR_CONFIG_NOT_FOUND;
-  if (buf == nullptr) return CHIP_NO_ERROR;
-  const size_t remaining = offset < length ? length - offset : 0;
-  const size_t count = bufSize < remaining ? bufSize : remaining;
-  if (count > 0 && !nvm_read_partial(mNvmInstance, key, buf, offset, count)) return CHIP_ERROR_INTERNAL;
-  outLen = count;
-  return bufSize < remaining ? CHIP_ERROR_BUFFER_TOO_SMALL : CHIP_NO_ERROR;
+  return ReadBinOfLength(mNvmInstance, key, length, true, buf, bufSize, outLen, offset);
+}
+
+CHIP_ERROR SilabsConfig::ReadKnownConfigValueBin(Key key, size_t recordLength, uint8_t *buf, size_t bufSize,
+                                                 size_t &outLen, size_t offset) {
+  outLen = 0;
+  if (!ValidConfigKey(key)) return CHIP_DEVICE_ERROR_CONFIG_NOT_FOUND;
+  return ReadBinOfLength(mNvmInstance, key, recordLength, false, buf, bufSize, outLen, offset);
 }
 
 CHIP_ERROR SilabsConfig::ReadConfigValueCounter(uint8_t counterIdx, uint32_t &val) {

@@ -12,7 +12,8 @@
 //
 // The slots of the last keys found or stored are remembered in RAM
 // (KvsKeyMemo), so a repeated get, put or delete of a key skips its hash
-// and the key-prefix reads.
+// and the key-prefix reads; with their records' lengths, so a repeated get
+// looks its record up once.
 //
 // Known limit of the record format, kept because stored data and the
 // migration of the older layout rely on it: a record holds no key length,

@@ -134,6 +134,13 @@ class SilabsConfig {
   // Reads from `offset`; 0x19 (with the first bytes) when the buffer is
   // shorter than what remains.
   static CHIP_ERROR ReadConfigValueBin(Key key, uint8_t *buf, size_t bufSize, size_t &outLen, size_t offset = 0);
+  // ReadConfigValueBin of a record whose length the caller knows because
+  // it wrote the record itself: the same results, with one lookup of the
+  // record instead of two (NVM3 tells a record's length only through a
+  // lookup of its own). A missing record is still 0x201. The length must be
+  // exact: a stale one gives wrong counts, not an error.
+  static CHIP_ERROR ReadKnownConfigValueBin(Key key, size_t recordLength, uint8_t *buf, size_t bufSize,
+                                            size_t &outLen, size_t offset);
   static CHIP_ERROR ReadConfigValueCounter(uint8_t counterIdx, uint32_t &val);
 
   static CHIP_ERROR WriteConfigValue(Key key, bool val);
