@@ -1,8 +1,9 @@
 // The node's administration through the simulated controller on the
 // running device: the Operational Credentials attributes as a controller
 // reads them while it commissions, after it, with a second fabric and after
-// a RemoveFabric; UpdateNOC with its fail-safe rules; Group Key Management
-// on the committed fabric.
+// a RemoveFabric; UpdateNOC with its fail-safe rules; the fail-safe's
+// cumulative limit; Group Key Management on the committed fabric, and its
+// key sets, map and groups across reboots.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,6 +30,8 @@ namespace OC = chip::app::Clusters::OperationalCredentials;
 namespace GC = chip::app::Clusters::GeneralCommissioning;
 namespace GKM = chip::app::Clusters::GroupKeyManagement;
 namespace AC = chip::app::Clusters::AdministratorCommissioning;
+namespace Groups = chip::app::Clusters::Groups;
+using matter_device::BootResult;
 using NocStatus = OC::NodeOperationalCertStatusEnum;
 
 // A TLV value as a tree a test can compare: numbers, byte strings (as
@@ -433,37 +436,79 @@ TEST_F(MatterAdministration, ReArmingKeepsTheFailSafeWithinItsCumulativeLimit) {
   });
 }
 
+// The key set ids KeySetReadAllIndices answers.
+std::vector<uint64_t> key_set_indices(world_matter::Controller &c) {
+  const auto result = c.invoke(0, GKM::Id, GKM::Commands::KeySetReadAllIndices::Id);
+  EXPECT_TRUE(result.has_response);
+  EXPECT_EQ(result.response_command, GKM::Commands::KeySetReadAllIndicesResponse::Id);
+  std::vector<uint64_t> ids;
+  const Value list = result.has_response ? parse(result.response)[0] : Value();
+  for (size_t n = 0; n < list.size(); ++n) ids.push_back(list.at(n).number);
+  return ids;
+}
+
+Bytes key_set_id(uint16_t id) {
+  GKM::Commands::KeySetRead::Type fields;
+  fields.groupKeySetID = id;
+  return encode(fields);
+}
+
+// KeySetWrite of set `id` with one epoch key starting at `start`.
+Status write_key_set(world_matter::Controller &c, uint16_t id, uint64_t start) {
+  const Bytes key(16, 0x5A);
+  GKM::Commands::KeySetWrite::Type write;
+  write.groupKeySet.groupKeySetID = id;
+  write.groupKeySet.epochKey[0].SetNonNull(chip::ByteSpan(key.data(), key.size()));
+  write.groupKeySet.epochStartTime[0].SetNonNull(start);
+  return c.invoke(0, GKM::Id, GKM::Commands::KeySetWrite::Id, encode(write)).status;
+}
+
+// A GroupKeyMap of one entry, as a write carries it.
+Bytes group_key_map(chip::GroupId group, uint16_t key_set) {
+  GKM::Structs::GroupKeyMapStruct entry;
+  entry.groupId = group;
+  entry.groupKeySetID = key_set;
+  Bytes map(64);
+  chip::TLV::TLVWriter writer;
+  writer.Init(map.data(), map.size());
+  chip::TLV::TLVType list;
+  EXPECT_EQ(writer.StartContainer(chip::TLV::AnonymousTag(), chip::TLV::kTLVType_Array, list), CHIP_NO_ERROR);
+  EXPECT_EQ(entry.Encode(writer, chip::TLV::AnonymousTag()), CHIP_NO_ERROR);
+  EXPECT_EQ(writer.EndContainer(list), CHIP_NO_ERROR);
+  EXPECT_EQ(writer.Finalize(), CHIP_NO_ERROR);
+  map.resize(writer.GetLengthWritten());
+  return map;
+}
+
+// AddGroup of `group` (no name) on endpoint 1.
+Status add_group(world_matter::Controller &c, chip::GroupId group) {
+  Bytes fields(32);
+  chip::TLV::TLVWriter writer;
+  writer.Init(fields.data(), fields.size());
+  chip::TLV::TLVType outer;
+  EXPECT_EQ(writer.StartContainer(chip::TLV::AnonymousTag(), chip::TLV::kTLVType_Structure, outer), CHIP_NO_ERROR);
+  EXPECT_EQ(writer.Put(chip::TLV::ContextTag(0), group), CHIP_NO_ERROR);
+  EXPECT_EQ(writer.Put(chip::TLV::ContextTag(1), chip::CharSpan()), CHIP_NO_ERROR);
+  EXPECT_EQ(writer.EndContainer(outer), CHIP_NO_ERROR);
+  EXPECT_EQ(writer.Finalize(), CHIP_NO_ERROR);
+  fields.resize(writer.GetLengthWritten());
+  const auto result = c.invoke(1, Groups::Id, Groups::Commands::AddGroup::Id, fields);
+  if (!result.has_response) return result.status;
+  return static_cast<Status>(parse(result.response)[0].number);
+}
+
 // Group Key Management answers the commissioned fabric: its IPK's set 0,
 // a written set, the rules on set 0, the map; a removed fabric's sets do
 // not pass to the next fabric that gets its index.
 TEST_F(MatterAdministration, GroupKeySetsBelongToTheFabricAndGoWithIt) {
   run([&] {
-    auto indices = [](world_matter::Controller &c) {
-      const auto result = c.invoke(0, GKM::Id, GKM::Commands::KeySetReadAllIndices::Id);
-      EXPECT_TRUE(result.has_response);
-      EXPECT_EQ(result.response_command, GKM::Commands::KeySetReadAllIndicesResponse::Id);
-      std::vector<uint64_t> ids;
-      const Value list = result.has_response ? parse(result.response)[0] : Value();
-      for (size_t n = 0; n < list.size(); ++n) ids.push_back(list.at(n).number);
-      return ids;
-    };
-    auto key_set_id = [](uint16_t id) {
-      GKM::Commands::KeySetRead::Type fields;
-      fields.groupKeySetID = id;
-      return encode(fields);
-    };
     ASSERT_NO_FATAL_FAILURE(open_window());
     world_matter::Controller first(options(1, 112233, 0x0DE1CE));
     ASSERT_EQ(first.commission(kPasscode), CHIP_NO_ERROR) << first.error();
-    EXPECT_EQ(indices(first), std::vector<uint64_t>{0});
+    EXPECT_EQ(key_set_indices(first), std::vector<uint64_t>{0});
 
-    const Bytes key(16, 0x5A);
-    GKM::Commands::KeySetWrite::Type write;
-    write.groupKeySet.groupKeySetID = 0x0101;
-    write.groupKeySet.epochKey[0].SetNonNull(chip::ByteSpan(key.data(), key.size()));
-    write.groupKeySet.epochStartTime[0].SetNonNull(1234);
-    EXPECT_EQ(first.invoke(0, GKM::Id, GKM::Commands::KeySetWrite::Id, encode(write)).status, Status::Success);
-    EXPECT_EQ(indices(first), (std::vector<uint64_t>{0, 0x0101}));
+    EXPECT_EQ(write_key_set(first, 0x0101, 1234), Status::Success);
+    EXPECT_EQ(key_set_indices(first), (std::vector<uint64_t>{0, 0x0101}));
     const auto read_set = first.invoke(0, GKM::Id, GKM::Commands::KeySetRead::Id, key_set_id(0x0101));
     ASSERT_TRUE(read_set.has_response);
     const Value set = parse(read_set.response)[0];
@@ -471,22 +516,9 @@ TEST_F(MatterAdministration, GroupKeySetsBelongToTheFabricAndGoWithIt) {
     EXPECT_EQ(set[2].kind, Value::kNull);  // the key is never answered
     EXPECT_EQ(set[3].number, 1234u);
     EXPECT_EQ(first.invoke(0, GKM::Id, GKM::Commands::KeySetRemove::Id, key_set_id(0)).status, Status::InvalidCommand);
-    write.groupKeySet.groupKeySetID = 0;
-    EXPECT_EQ(first.invoke(0, GKM::Id, GKM::Commands::KeySetWrite::Id, encode(write)).status, Status::InvalidCommand);
+    EXPECT_EQ(write_key_set(first, 0, 1234), Status::InvalidCommand);
 
-    GKM::Structs::GroupKeyMapStruct entry;
-    entry.groupId = 0x4001;
-    entry.groupKeySetID = 0x0101;
-    Bytes map(64);
-    chip::TLV::TLVWriter writer;
-    writer.Init(map.data(), map.size());
-    chip::TLV::TLVType list;
-    ASSERT_EQ(writer.StartContainer(chip::TLV::AnonymousTag(), chip::TLV::kTLVType_Array, list), CHIP_NO_ERROR);
-    ASSERT_EQ(entry.Encode(writer, chip::TLV::AnonymousTag()), CHIP_NO_ERROR);
-    ASSERT_EQ(writer.EndContainer(list), CHIP_NO_ERROR);
-    ASSERT_EQ(writer.Finalize(), CHIP_NO_ERROR);
-    map.resize(writer.GetLengthWritten());
-    EXPECT_EQ(first.write(0, GKM::Id, GKM::Attributes::GroupKeyMap::Id, map), Status::Success);
+    EXPECT_EQ(first.write(0, GKM::Id, GKM::Attributes::GroupKeyMap::Id, group_key_map(0x4001, 0x0101)), Status::Success);
     const Value written = read(first, GKM::Attributes::GroupKeyMap::Id, GKM::Id);
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written.at(0)[1].number, 0x4001u);
@@ -498,9 +530,68 @@ TEST_F(MatterAdministration, GroupKeySetsBelongToTheFabricAndGoWithIt) {
     world_matter::Controller next(options(3, 778899, 0x0DE1CE));
     ASSERT_EQ(next.commission(kPasscode), CHIP_NO_ERROR) << next.error();
     ASSERT_EQ(next.fabric_index(), index);
-    EXPECT_EQ(indices(next), std::vector<uint64_t>{0});
+    EXPECT_EQ(key_set_indices(next), std::vector<uint64_t>{0});
     EXPECT_EQ(read(next, GKM::Attributes::GroupKeyMap::Id, GKM::Id).size(), 0u);
   });
+}
+
+// Key sets, the group key map and the groups outlive a reboot; what a
+// fabric left that never completed its commissioning does not, so the
+// next fabric on its index starts with its IPK's set alone.
+TEST_F(MatterAdministration, GroupKeysAndGroupsOutliveARebootWithTheirFabric) {
+  const BootResult first = matter_device::boot_in_child(dir_, boot_, {}, [&] {
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    world_matter::Controller controller(options(1, 112233, 0x0DE1CE));
+    ASSERT_EQ(controller.commission(kPasscode), CHIP_NO_ERROR) << controller.error();
+    ASSERT_EQ(write_key_set(controller, 0x0101, 1234), Status::Success);
+    ASSERT_EQ(controller.write(0, GKM::Id, GKM::Attributes::GroupKeyMap::Id, group_key_map(0x4001, 0x0101)),
+              Status::Success);
+    ASSERT_EQ(add_group(controller, 0x4001), Status::Success);
+  });
+  ASSERT_FALSE(first.halted) << first.log;
+  const BootResult second = matter_device::boot_in_child(dir_, boot_, first.flash, [&] {
+    world_matter::Controller controller(options(1, 112233, 0x0DE1CE));
+    ASSERT_EQ(controller.reconnect(), CHIP_NO_ERROR) << controller.error();
+    EXPECT_EQ(key_set_indices(controller), (std::vector<uint64_t>{0, 0x0101}));
+    const auto read_set = controller.invoke(0, GKM::Id, GKM::Commands::KeySetRead::Id, key_set_id(0x0101));
+    ASSERT_TRUE(read_set.has_response);
+    EXPECT_EQ(parse(read_set.response)[0][3].number, 1234u);
+    const Value map = read(controller, GKM::Attributes::GroupKeyMap::Id, GKM::Id);
+    ASSERT_EQ(map.size(), 1u);
+    EXPECT_EQ(map.at(0)[1].number, 0x4001u);
+    EXPECT_EQ(map.at(0)[2].number, 0x0101u);
+    const Value table = read(controller, GKM::Attributes::GroupTable::Id, GKM::Id);
+    ASSERT_EQ(table.size(), 1u);
+    EXPECT_EQ(table.at(0)[1].number, 0x4001u);
+    ASSERT_EQ(table.at(0)[2].size(), 1u);
+    EXPECT_EQ(table.at(0)[2].at(0).number, 1u);
+    // The fabric's removal takes them from storage too.
+    EXPECT_EQ(controller.remove_fabric(), static_cast<int>(NocStatus::kOk));
+  });
+  ASSERT_FALSE(second.halted) << second.log;
+  // A commissioning that stops after AddNOC, with a key set and a group
+  // written over PASE on the pending fabric.
+  const BootResult third = matter_device::boot_in_child(dir_, boot_, second.flash, [&] {
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    world_matter::Controller controller(options(2, 445566, 0x5EC0));
+    ASSERT_EQ(controller.pase(kPasscode), CHIP_NO_ERROR) << controller.error();
+    ASSERT_EQ(controller.arm(60), CHIP_NO_ERROR) << controller.error();
+    ASSERT_EQ(controller.attest(), CHIP_NO_ERROR) << controller.error();
+    ASSERT_EQ(controller.request_csr(), CHIP_NO_ERROR) << controller.error();
+    ASSERT_EQ(controller.add_noc(), CHIP_NO_ERROR) << controller.error();
+    ASSERT_EQ(write_key_set(controller, 0x0202, 99), Status::Success);
+    ASSERT_EQ(add_group(controller, 0x4002), Status::Success);
+  });
+  ASSERT_FALSE(third.halted) << third.log;
+  const BootResult fourth = matter_device::boot_in_child(dir_, boot_, third.flash, [&] {
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    world_matter::Controller controller(options(3, 778899, 0x0DE1CE));
+    ASSERT_EQ(controller.commission(kPasscode), CHIP_NO_ERROR) << controller.error();
+    EXPECT_EQ(key_set_indices(controller), std::vector<uint64_t>{0});
+    EXPECT_EQ(read(controller, GKM::Attributes::GroupKeyMap::Id, GKM::Id).size(), 0u);
+    EXPECT_EQ(read(controller, GKM::Attributes::GroupTable::Id, GKM::Id).size(), 0u);
+  });
+  ASSERT_FALSE(fourth.halted) << fourth.log;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "matter/app/cluster_ids.h"
 #include "matter/app/clusters/groups_server.h"
 #include "matter/app/interaction_model.h"
+#include "matter/core/logging.h"
 
 using chip::Protocols::InteractionModel::Status;
 
@@ -24,8 +25,11 @@ constexpr size_t kFabrics = 5;
 constexpr uint16_t kIpkKeySetId = 0;
 constexpr uint8_t kFabricIndexTag = 0xFE;
 
+// The tables are kept as they are in RAM, one record each; `used` is a
+// byte, 0 or 1, so that what comes back from storage is checked before it
+// counts.
 struct KeySet {
-  bool used;
+  uint8_t used;
   FabricIndex fabric;
   uint16_t id;
   GroupKeySecurityPolicyEnum policy;
@@ -34,7 +38,7 @@ struct KeySet {
 };
 
 struct MapEntry {
-  bool used;
+  uint8_t used;
   FabricIndex fabric;
   GroupId group;
   uint16_t keySetId;
@@ -42,6 +46,47 @@ struct MapEntry {
 
 KeySet sKeySets[kFabrics * kMaxGroupKeysPerFabric];
 MapEntry sMap[kFabrics * kMaxGroupsPerFabric];
+PersistentStorageDelegate *sStorage = nullptr;
+constexpr char kKeySetsKey[] = "g/gks";
+constexpr char kMapKey[] = "g/gkm";
+
+void Save(const char *key, const void *table, uint16_t size) {
+  if (sStorage == nullptr) return;
+  if (sStorage->SyncSetKeyValue(key, table, size) != CHIP_NO_ERROR) {
+    ChipLogError(Zcl, "Failed to save the group keys' table %s", key);
+  }
+}
+void SaveKeySets() { Save(kKeySetsKey, sKeySets, sizeof sKeySets); }
+void SaveMap() { Save(kMapKey, sMap, sizeof sMap); }
+
+bool Listed(FabricIndex fabric, const FabricIndex *fabrics, size_t count) {
+  for (size_t n = 0; n < count; ++n) {
+    if (fabrics[n] == fabric) return true;
+  }
+  return false;
+}
+
+// Reads one table back: nothing unless the record has the table's size;
+// then only entries that are used by a listed fabric and `valid`. Whether
+// an entry was dropped.
+template <class T, size_t N, class F>
+bool Load(const char *key, T (&table)[N], const FabricIndex *fabrics, size_t count, F &&valid) {
+  for (T &e : table) e = T{};
+  uint16_t size = sizeof table;
+  if (sStorage->SyncGetKeyValue(key, table, size) != CHIP_NO_ERROR || size != sizeof table) {
+    for (T &e : table) e = T{};
+    return false;
+  }
+  bool dropped = false;
+  for (T &e : table) {
+    if (e.used == 0) continue;
+    if (e.used != 1 || !Listed(e.fabric, fabrics, count) || !valid(e)) {
+      e = T{};
+      dropped = true;
+    }
+  }
+  return dropped;
+}
 
 KeySet *FindKeySet(FabricIndex fabric, uint16_t id) {
   for (KeySet &k : sKeySets) {
@@ -100,11 +145,12 @@ Status Write(FabricIndex fabric, const GroupKeySetStruct &set) {
     slot = FreeKeySet();
     VerifyOrReturnValue(slot != nullptr, Status::ResourceExhausted);
   }
-  *slot = KeySet{true, fabric, set.groupKeySetID, set.groupKeySecurityPolicy, 0, {0, 0, 0}};
+  *slot = KeySet{1, fabric, set.groupKeySetID, set.groupKeySecurityPolicy, 0, {0, 0, 0}};
   for (size_t n = 0; n < 3 && !set.epochKey[n].IsNull(); ++n) {
     slot->startTime[n] = set.epochStartTime[n].Value();
     slot->keyCount = static_cast<uint8_t>(n + 1);
   }
+  SaveKeySets();
   return Status::Success;
 }
 
@@ -173,15 +219,16 @@ CHIP_ERROR WriteMap(FabricIndex fabric, TLV::TLVReader &reader) {
   VerifyOrReturnError(err == CHIP_ERROR_END_OF_TLV, CHIP_IM_GLOBAL_STATUS(InvalidDataType));
   ReturnErrorOnFailure(reader.ExitContainer(outer));
   for (MapEntry &e : sMap) {
-    if (e.used && e.fabric == fabric) e.used = false;
+    if (e.used && e.fabric == fabric) e.used = 0;
   }
   size_t written = 0;
   for (MapEntry &e : sMap) {
     if (written == count) break;
     if (e.used) continue;
-    e = MapEntry{true, fabric, entries[written].groupId, entries[written].groupKeySetID};
+    e = MapEntry{1, fabric, entries[written].groupId, entries[written].groupKeySetID};
     ++written;
   }
+  SaveMap();
   return CHIP_NO_ERROR;
 }
 
@@ -234,20 +281,39 @@ GroupKeyManagementAttrAccess sAttrAccess;
 
 void RegisterAttributeAccess() { registerAttributeAccessOverride(&sAttrAccess); }
 
+void Init(PersistentStorageDelegate *storage, const FabricIndex *fabrics, size_t count) {
+  sStorage = storage;
+  if (storage == nullptr) return;
+  const bool setsDropped = Load(kKeySetsKey, sKeySets, fabrics, count, [](const KeySet &k) {
+    return k.policy == GroupKeySecurityPolicyEnum::kTrustFirst && k.keyCount >= 1 && k.keyCount <= 3 &&
+           KeySetCount(k.fabric) <= kMaxGroupKeysPerFabric;
+  });
+  const bool mapDropped = Load(kMapKey, sMap, fabrics, count, [](const MapEntry &e) {
+    return e.group != 0 && e.keySetId != kIpkKeySetId;
+  });
+  if (setsDropped) SaveKeySets();
+  if (mapDropped) SaveMap();
+}
+
 void AddIpkKeySet(FabricIndex fabric) {
   if (fabric == kUndefinedFabricIndex || FindKeySet(fabric, kIpkKeySetId) != nullptr) return;
   KeySet *slot = FreeKeySet();
   // The IPK's epoch starts at 0.
-  if (slot != nullptr) *slot = KeySet{true, fabric, kIpkKeySetId, GroupKeySecurityPolicyEnum::kTrustFirst, 1, {0, 0, 0}};
+  if (slot == nullptr) return;
+  *slot = KeySet{1, fabric, kIpkKeySetId, GroupKeySecurityPolicyEnum::kTrustFirst, 1, {0, 0, 0}};
+  SaveKeySets();
 }
 
 void RemoveFabric(FabricIndex fabric) {
+  bool sets = false, map = false;
   for (KeySet &k : sKeySets) {
-    if (k.used && k.fabric == fabric) k.used = false;
+    if (k.used && k.fabric == fabric) k.used = 0, sets = true;
   }
   for (MapEntry &e : sMap) {
-    if (e.used && e.fabric == fabric) e.used = false;
+    if (e.used && e.fabric == fabric) e.used = 0, map = true;
   }
+  if (sets) SaveKeySets();
+  if (map) SaveMap();
 }
 
 }  // namespace GroupKeyManagementServer
@@ -296,11 +362,13 @@ bool emberAfGroupKeyManagementClusterKeySetRemoveCallback(
     commandObj->AddStatus(commandPath, Status::NotFound);
     return true;
   }
-  set->used = false;
+  set->used = 0;
   // The groups that used it lose their key.
   for (GroupKeyManagementServer::MapEntry &e : GroupKeyManagementServer::sMap) {
-    if (e.used && e.fabric == fabric && e.keySetId == commandData.groupKeySetID) e.used = false;
+    if (e.used && e.fabric == fabric && e.keySetId == commandData.groupKeySetID) e.used = 0;
   }
+  GroupKeyManagementServer::SaveKeySets();
+  GroupKeyManagementServer::SaveMap();
   commandObj->AddStatus(commandPath, Status::Success);
   return true;
 }

@@ -6,6 +6,7 @@
 #include "matter/app/attribute_storage.h"
 #include "matter/app/cluster_callbacks.h"
 #include "matter/app/generated.h"
+#include "matter/core/logging.h"
 
 using chip::Protocols::InteractionModel::Status;
 using namespace chip::app::Clusters::Groups;
@@ -17,8 +18,10 @@ namespace GroupsServer {
 
 namespace {
 
+// `used` is a byte, 0 or 1, so that a table read back from storage is
+// checked before it counts.
 struct GroupEntry {
-  bool used;
+  uint8_t used;
   FabricIndex fabric;
   EndpointId endpoint;
   GroupId group;
@@ -27,6 +30,15 @@ struct GroupEntry {
 };
 
 GroupEntry sGroups[kMaxGroups];
+PersistentStorageDelegate *sStorage = nullptr;
+constexpr char kGroupsKey[] = "g/grp";
+
+void Save() {
+  if (sStorage == nullptr) return;
+  if (sStorage->SyncSetKeyValue(kGroupsKey, sGroups, sizeof sGroups) != CHIP_NO_ERROR) {
+    ChipLogError(Zcl, "Failed to save the group table");
+  }
+}
 constexpr uint32_t kGroupNamesFeature = 0x1;
 constexpr uint8_t kNameSupportGroupNames = 0x80;
 
@@ -58,7 +70,7 @@ Status Add(FabricIndex fabric, EndpointId endpoint, GroupId group, CharSpan name
     }
   }
   VerifyOrReturnValue(entry != nullptr, Status::ResourceExhausted);
-  entry->used = true;
+  entry->used = 1;
   entry->fabric = fabric;
   entry->endpoint = endpoint;
   entry->group = group;
@@ -67,15 +79,39 @@ Status Add(FabricIndex fabric, EndpointId endpoint, GroupId group, CharSpan name
     entry->nameLength = static_cast<uint8_t>(name.size());
     if (!name.empty()) memcpy(entry->name, name.data(), name.size());
   }
+  Save();
   return Status::Success;
 }
 
 }  // namespace
 
-void RemoveFabric(FabricIndex fabric) {
-  for (GroupEntry &e : sGroups) {
-    if (e.used && e.fabric == fabric) e.used = false;
+void Init(PersistentStorageDelegate *storage, const FabricIndex *fabrics, size_t count) {
+  sStorage = storage;
+  if (storage == nullptr) return;
+  uint16_t size = sizeof sGroups;
+  if (storage->SyncGetKeyValue(kGroupsKey, sGroups, size) != CHIP_NO_ERROR || size != sizeof sGroups) {
+    for (GroupEntry &e : sGroups) e = GroupEntry{};
+    return;
   }
+  bool dropped = false;
+  for (GroupEntry &e : sGroups) {
+    if (e.used == 0) continue;
+    bool listed = false;
+    for (size_t n = 0; n < count && !listed; ++n) listed = fabrics[n] == e.fabric;
+    if (e.used != 1 || !listed || e.group == 0 || e.nameLength > kMaxNameLength) {
+      e = GroupEntry{};
+      dropped = true;
+    }
+  }
+  if (dropped) Save();
+}
+
+void RemoveFabric(FabricIndex fabric) {
+  bool removed = false;
+  for (GroupEntry &e : sGroups) {
+    if (e.used && e.fabric == fabric) e.used = 0, removed = true;
+  }
+  if (removed) Save();
 }
 
 bool GroupAt(size_t n, GroupView &view) {
@@ -195,7 +231,8 @@ bool emberAfGroupsClusterRemoveGroupCallback(CommandHandler *commandObj, const C
   } else if (entry == nullptr) {
     response.status = static_cast<uint8_t>(Status::NotFound);
   } else {
-    entry->used = false;
+    entry->used = 0;
+    GroupsServer::Save();
     response.status = static_cast<uint8_t>(Status::Success);
   }
   commandObj->AddResponse(commandPath, response);
@@ -205,8 +242,9 @@ bool emberAfGroupsClusterRemoveGroupCallback(CommandHandler *commandObj, const C
 bool emberAfGroupsClusterRemoveAllGroupsCallback(CommandHandler *commandObj, const ConcreteCommandPath &commandPath,
                                                  const Groups::Commands::RemoveAllGroups::DecodableType &) {
   for (auto &e : GroupsServer::sGroups) {
-    if (e.used && e.fabric == commandObj->GetAccessingFabricIndex() && e.endpoint == commandPath.mEndpointId) e.used = false;
+    if (e.used && e.fabric == commandObj->GetAccessingFabricIndex() && e.endpoint == commandPath.mEndpointId) e.used = 0;
   }
+  GroupsServer::Save();
   commandObj->AddStatus(commandPath, Status::Success);
   return true;
 }

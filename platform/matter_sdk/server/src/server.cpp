@@ -67,9 +67,14 @@ CHIP_ERROR Server::Init(const ServerInitParams &params) {
   mStorage = params.persistentStorageDelegate;
   ReturnErrorOnFailure(mFabrics.Init(mStorage));
   (void)mFabrics.AddFabricDelegate(&sFabricDataDelegate);
-  for (size_t n = 0; mFabrics.FabricAt(n) != nullptr; ++n) {
-    app::Clusters::GroupKeyManagementServer::AddIpkKeySet(mFabrics.FabricAt(n)->fabricIndex);
+  FabricIndex committed[FabricTable::kMaxFabrics];
+  size_t count = 0;
+  for (; count < FabricTable::kMaxFabrics && mFabrics.FabricAt(count) != nullptr; ++count) {
+    committed[count] = mFabrics.FabricAt(count)->fabricIndex;
   }
+  app::Clusters::GroupKeyManagementServer::Init(mStorage, committed, count);
+  app::Clusters::GroupsServer::Init(mStorage, committed, count);
+  for (size_t n = 0; n < count; ++n) app::Clusters::GroupKeyManagementServer::AddIpkKeySet(committed[n]);
   mFailSafe.Init(&mFabrics);
   Access::GetAccessControl().Init(mStorage);
   // Entries of a fabric that was pending when the node stopped: its

@@ -8,8 +8,9 @@
 // here. A key set keeps its id, policy and epoch start times; the epoch
 // keys themselves are checked and then dropped, never stored or answered:
 // nothing on this node sends or receives group messages, and a key kept
-// in clear would be a secret with no user. Like the Groups table, the
-// sets and the map live in RAM.
+// in clear would be a secret with no user. The sets (ids, policies, start
+// times) and the map are kept in the key-value store, one record each
+// ("g/gks", "g/gkm"), written when they change.
 //
 // Reads are fabric-filtered: a fabric sees its own map and groups.
 //
@@ -20,6 +21,7 @@
 #include <stdint.h>
 
 #include "matter/core/ids.h"
+#include "matter/device_layer/persistent_storage_delegate.h"
 
 namespace chip {
 namespace app {
@@ -31,6 +33,10 @@ constexpr uint16_t kMaxGroupsPerFabric = 4;
 
 // Registers the attribute reader and writer (the data model's start).
 void RegisterAttributeAccess();
+// Reads the sets and the map back from `storage` (null: keep them in RAM
+// only), keeping the entries of the committed `fabrics` alone: what a
+// fabric left that never completed its commissioning is dropped.
+void Init(PersistentStorageDelegate *storage, const FabricIndex *fabrics, size_t count);
 // Records key set 0 of a committed fabric (no-op when it is there).
 void AddIpkKeySet(FabricIndex fabric);
 // Forgets the fabric's key sets and map entries.

@@ -1,6 +1,7 @@
 // The Groups cluster server: a table of the groups each fabric put on
-// each endpoint, kept in RAM (names only when the cluster's feature map
-// supports them). A fabric's groups go when the fabric goes.
+// each endpoint (names only when the cluster's feature map supports
+// them), kept in the key-value store as one record ("g/grp") written when
+// it changes. A fabric's groups go when the fabric goes.
 //
 // Loop thread only; NOT interrupt-safe.
 #pragma once
@@ -9,6 +10,7 @@
 
 #include "matter/core/ids.h"
 #include "matter/core/span.h"
+#include "matter/device_layer/persistent_storage_delegate.h"
 
 namespace chip {
 namespace app {
@@ -18,6 +20,9 @@ namespace GroupsServer {
 constexpr size_t kMaxGroups = 8;
 constexpr size_t kMaxNameLength = 16;
 
+// Reads the table back from `storage` (null: RAM only), keeping the
+// groups of the committed `fabrics` alone.
+void Init(PersistentStorageDelegate *storage, const FabricIndex *fabrics, size_t count);
 void RemoveFabric(FabricIndex fabric);
 // Groups of the fabric on the endpoint.
 size_t GroupCount(FabricIndex fabric, EndpointId endpoint);
