@@ -97,15 +97,6 @@ class Launcher {
   std::string notes_;
 };
 
-// The commissioning and the phone's pairing below run in the plain build
-// only: under the sanitizers they have not been shown to keep within their
-// real-time waits.
-#if defined(__SANITIZE_ADDRESS__)
-#define SKIP_UNDER_THE_SANITIZERS() GTEST_SKIP() << "real-time commissioning or pairing: plain build only"
-#else
-#define SKIP_UNDER_THE_SANITIZERS() (void)0
-#endif
-
 TEST(PersonAtTheLauncher, SeesTheHostsGreenLightAndTheButtonTheyPress) {
   Launcher launcher;
   ASSERT_TRUE(launcher.wait_for("host: device ready: StatusLights")) << launcher.notes();
@@ -173,7 +164,6 @@ uint32_t passcode_of_manual_code(std::string code) {
 }
 
 TEST(PersonAtTheLauncher, CommissionsTheLightWithTheCodesTheHostShowsAndSwitchesIt) {
-  SKIP_UNDER_THE_SANITIZERS();
   std::string folder = ::testing::TempDir() + "vuno_person_matter_XXXXXX";
   ASSERT_NE(mkdtemp(folder.data()), nullptr);
   const std::string socket_path = folder + "/controller.sock";
@@ -240,7 +230,6 @@ TEST(PersonAtTheLauncher, CommissionsTheLightWithTheCodesTheHostShowsAndSwitches
 }
 
 TEST(PersonAtTheLauncher, PairsAPhoneWhoseWriteTheHostHears) {
-  SKIP_UNDER_THE_SANITIZERS();
   Launcher launcher;
   ASSERT_TRUE(launcher.wait_for("host: ble: Enable answered: Advertising")) << launcher.notes();
   const std::pair<const char *, const char *> steps[] = {
