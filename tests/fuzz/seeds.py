@@ -205,6 +205,50 @@ for i, hexa in enumerate([
 ]):
     write('matter_tlv', 'element_%02d' % i, bytes.fromhex(hexa))
 
+# ACL writes: a list of AccessControlEntryStruct (1 privilege, 2 mode,
+# 3 subjects, 4 targets {0 cluster, 1 endpoint, 2 device type}, 0xFE fabric).
+def acl_entry(privilege, mode, subjects=None, targets=None):
+    out = bytes([0x15, 0x24, 1, privilege, 0x24, 2, mode])
+    if subjects is None:
+        out += bytes([0x34, 3])
+    else:
+        out += bytes([0x36, 3]) + b''.join(bytes([0x07]) + struct.pack('<Q', s) for s in subjects) + b'\x18'
+    if targets is None:
+        out += bytes([0x34, 4])
+    else:
+        out += bytes([0x36, 4])
+        for cluster, endpoint, device_type in targets:
+            out += b'\x15'
+            out += (bytes([0x26, 0]) + struct.pack('<I', cluster)) if cluster is not None else bytes([0x34, 0])
+            out += (bytes([0x25, 1]) + struct.pack('<H', endpoint)) if endpoint is not None else bytes([0x34, 1])
+            out += (bytes([0x26, 2]) + struct.pack('<I', device_type)) if device_type is not None else bytes([0x34, 2])
+            out += b'\x18'
+        out += b'\x18'
+    return out + bytes([0x24, 0xFE, 1, 0x18])
+
+
+def acl(*entries):
+    return b'\x16' + b''.join(entries) + b'\x18'
+
+
+admin = acl_entry(5, 2, [112233])
+for name, data in [
+    ('admin_only', acl(admin)), ('empty', acl()),
+    ('four_entries', acl(admin, acl_entry(3, 2, [0x1001], [(6, None, None)]), acl_entry(4, 2, None, [(None, 1, None)]),
+                         acl_entry(1, 2, None, [(3, None, 0x100)]))),
+    ('five_entries', acl(admin, admin, admin, admin, admin)),
+    ('five_subjects', acl(admin, acl_entry(3, 2, [1, 2, 3, 4, 5]))),
+    ('four_targets', acl(admin, acl_entry(3, 2, None, [(6, None, None)] * 4))),
+    ('group_operate', acl(admin, acl_entry(3, 3, [1, 0xFFFF]))),
+    ('group_administer', acl(admin, acl_entry(5, 3, [7]))),
+    ('mode_pase', acl(admin, acl_entry(3, 1))), ('privilege_6', acl(admin, acl_entry(6, 2))),
+    ('cat_subject', acl(admin, acl_entry(3, 2, [0xFFFFFFFD00010001]))),
+    ('endpoint_and_type', acl(admin, acl_entry(3, 2, None, [(None, 1, 0x100)]))),
+    ('null_target', acl(admin, acl_entry(3, 2, None, [(None, None, None)]))),
+    ('not_a_list', bytes([0x04, 0x05])),
+]:
+    write('matter_acl', name, data)
+
 # Onboarding codes: the published ones and the refused texts.
 for name, text in [
     ('qr_on_network', 'MT:Y.K90AFN00KA0648G00'), ('qr_ble', 'MT:Y.K9042C00KA0648G00'), ('manual', '34970112332'),
