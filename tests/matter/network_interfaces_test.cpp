@@ -1,7 +1,8 @@
 // The diagnostics' network interfaces over lwIP: one record per interface,
 // in lwIP's list order (the newest interface first), each with its own
 // name, hardware address and valid IPv6 addresses; no interface gives an
-// empty list and allocates nothing.
+// empty list and allocates nothing. General Diagnostics' NetworkInterfaces
+// attribute, read as a controller reads it, lists the same.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -12,9 +13,23 @@
 #include "lwip/ip6_addr.h"
 #include "lwip/netif.h"
 #include "lwip/tcpip.h"
+#include "matter/app/attribute_storage.h"
+#include "matter/app/cluster_ids.h"
+#include "matter/app/interaction_model.h"
+#include "matter/tlv/tlv.h"
+#include "matter_data_model.h"
 #include "matter_fixture.h"
 #include "matter_loop.h"
 #include "qvn/diagnostic_data_provider_impl.h"
+
+namespace chip {
+namespace app {
+namespace Clusters {
+// The cluster's attribute access, which the server registers at its start.
+void RegisterGeneralDiagnosticsAttributeAccess();
+}  // namespace Clusters
+}  // namespace app
+}  // namespace chip
 
 namespace {
 
@@ -86,6 +101,54 @@ std::string text_of(const uint8_t bytes[16]) {
   return lower;
 }
 
+// The NetworkInterfaces attribute as PASE reads it, with what each
+// NetworkInterface struct holds of the records (name 0, hardware address
+// 4, IPv6 addresses 6; IPv4 addresses 5 must be empty).
+std::vector<Expected> read_attribute() {
+  std::vector<Expected> out;
+  static uint8_t buffer[1024];
+  chip::TLV::TLVWriter writer;
+  writer.Init(buffer, sizeof buffer);
+  chip::Access::SubjectDescriptor pase;
+  pase.authMode = chip::Access::AuthMode::kPase;
+  namespace GD = chip::app::Clusters::GeneralDiagnostics;
+  EXPECT_EQ(chip::app::ReadSingleAttribute(pase, {0, GD::Id, GD::Attributes::NetworkInterfaces::Id}, writer),
+            chip::Protocols::InteractionModel::Status::Success);
+  chip::TLV::TLVReader reader;
+  reader.Init(buffer, writer.GetLengthWritten());
+  chip::TLV::TLVType list, entry, inner;
+  EXPECT_EQ(reader.Next(), CHIP_NO_ERROR);
+  EXPECT_EQ(reader.GetType(), chip::TLV::kTLVType_Array);
+  EXPECT_EQ(reader.EnterContainer(list), CHIP_NO_ERROR);
+  while (reader.Next() == CHIP_NO_ERROR) {
+    Expected got{};
+    EXPECT_EQ(reader.EnterContainer(entry), CHIP_NO_ERROR);
+    while (reader.Next() == CHIP_NO_ERROR) {
+      const uint32_t tag = chip::TLV::TagNumFromTag(reader.GetTag());
+      chip::CharSpan name;
+      chip::ByteSpan bytes;
+      if (tag == 0 && reader.Get(name) == CHIP_NO_ERROR) got.name.assign(name.data(), name.size());
+      if (tag == 4 && reader.Get(bytes) == CHIP_NO_ERROR && bytes.size() == 6) got.mac_last = bytes.data()[5];
+      if (tag == 5 || tag == 6) {
+        EXPECT_EQ(reader.EnterContainer(inner), CHIP_NO_ERROR);
+        while (reader.Next() == CHIP_NO_ERROR) {
+          EXPECT_EQ(tag, 6u) << "an IPv4 address";
+          if (reader.Get(bytes) == CHIP_NO_ERROR && bytes.size() == 16) got.addresses.push_back(text_of(bytes.data()));
+        }
+        EXPECT_EQ(reader.ExitContainer(inner), CHIP_NO_ERROR);
+      }
+    }
+    EXPECT_EQ(reader.ExitContainer(entry), CHIP_NO_ERROR);
+    out.push_back(got);
+  }
+  EXPECT_EQ(reader.ExitContainer(list), CHIP_NO_ERROR);
+  return out;
+}
+
+bool operator==(const Expected &a, const Expected &b) {
+  return a.name == b.name && a.mac_last == b.mac_last && a.addresses == b.addresses;
+}
+
 class NetworkInterfaces : public ::testing::TestWithParam<Case> {};
 
 TEST_P(NetworkInterfaces, OneRecordPerLwipInterface) {
@@ -93,7 +156,9 @@ TEST_P(NetworkInterfaces, OneRecordPerLwipInterface) {
   c = &GetParam();
   static std::vector<Expected> seen;
   static bool head_null;
+  static std::vector<Expected> attribute;
   seen.clear();
+  attribute.clear();
   matter_test::Setup setup;
   setup.start_network = true;
   auto out = matter_test::run(
@@ -123,6 +188,10 @@ TEST_P(NetworkInterfaces, OneRecordPerLwipInterface) {
             seen.push_back(got);
           }
           diagnostics.ReleaseNetworkInterfaces(head);
+          chip::app::SetGeneratedDataModel(&matter_data_model::matter_generated_data_model());
+          chip::DeviceLayer::SetDiagnosticDataProvider(&diagnostics);
+          chip::app::Clusters::RegisterGeneralDiagnosticsAttributeAccess();
+          attribute = read_attribute();
         });
       },
       setup);
@@ -136,6 +205,7 @@ TEST_P(NetworkInterfaces, OneRecordPerLwipInterface) {
     EXPECT_EQ(seen[i].mac_last, c->records[i].mac_last);
     EXPECT_EQ(seen[i].addresses, c->records[i].addresses);
   }
+  EXPECT_TRUE(attribute == seen);
 }
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
