@@ -90,6 +90,11 @@ uint64_t vcore_cycles(void);
 // deterministic. The value itself is not deterministic (statistics only).
 // No simulation point.
 uint64_t vcore_run_time_cycles(void);
+// How often the core has waited on the host since vcore_reset: for the
+// host's clock in real mode, for outside input when idle with nothing
+// ahead. Statistics of the simulation's own cost; not deterministic in real
+// mode. On the core's thread only. No simulation point.
+uint64_t vcore_host_waits(void);
 // The core clock. 180 MHz after reset until the clock model sets another.
 void vcore_set_core_clock_hz(uint32_t hz);
 uint32_t vcore_core_clock_hz(void);

@@ -219,6 +219,7 @@ void park_forever();  // the running context stops for good (halt, finish)
 bool wait_for_inbox_or_until(uint64_t host_deadline_ns);  // true when input arrived
 extern uint64_t idle_host_ns;   // busy_clock_ns time spent in wait_for_inbox_or_until
 extern uint64_t reset_host_ns;  // busy_clock_ns at vcore_reset
+extern uint64_t host_waits;     // calls of wait_for_inbox_or_until since vcore_reset
 void reset_run_state();
 
 // Defined in trace.cpp.

@@ -40,6 +40,7 @@ std::atomic<uint32_t> progress{0};
 std::atomic<bool> halt_requested{false};
 std::atomic<bool> inbox_nonempty{false};
 uint64_t idle_host_ns = 0;
+uint64_t host_waits = 0;
 uint64_t reset_host_ns = 0;
 
 namespace {
@@ -211,6 +212,7 @@ bool wait_for_inbox_or_until(uint64_t host_deadline_ns) {
   idle_waiting.store(false);
   progress.fetch_add(1, std::memory_order_relaxed);
   idle_host_ns += busy_clock_ns() - idle_from;
+  ++host_waits;
   return arrived;
 }
 
@@ -389,6 +391,7 @@ void vcore_reset(void) {
   c.host_origin_ns = 0;
   reset_host_ns = busy_clock_ns();
   idle_host_ns = 0;
+  host_waits = 0;
   c.run_time_base = 0;
   c.run_time_mark_ns = 0;
   c.busy_mark_ns = 0;

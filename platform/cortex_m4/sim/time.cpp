@@ -250,6 +250,8 @@ uint64_t vcore_run_time_cycles(void) {
   return run_time_now();
 }
 
+uint64_t vcore_host_waits(void) { return host_waits; }
+
 void vcore_set_core_clock_hz(uint32_t hz) {
   Core &c = core();
   if (hz == 0 || hz == c.clock_hz) return;
@@ -316,6 +318,13 @@ void vcore_wait_for_interrupt(void) {
       if (c.halt_on_deadlock && !inbox_nonempty.load()) vcore_halt("deadlock: every task waits forever");
       if (wait_for_inbox_or_until(UINT64_MAX)) return;
     } else {
+      // A core that is late against the host's clock goes on to the next
+      // event without a wait: asking the host to wait until a moment already
+      // past costs a system call for every event just the same.
+      if (next != UINT64_MAX && host_now_ns() - c.host_origin_ns >= next) {
+        if (next > c.now_ns) c.now_ns = next;
+        continue;
+      }
       uint64_t deadline = next == UINT64_MAX ? UINT64_MAX : next + c.host_origin_ns;
       const bool arrived = wait_for_inbox_or_until(deadline);
       sync_real_time();

@@ -301,6 +301,53 @@ TEST(RealTime, EventsFasterThanTheHostCanSleepRunAtTheirOwnTimes) {
   EXPECT_EQ(chain.late, 0);
 }
 
+// The host stalls the core (here 5 ms inside a task, which is no virtual
+// time), so the core is late against the host's clock; a chain of 2000
+// events 1 µs apart then falls wholly into time the host has already
+// passed. The core runs it through without a single wait on the host: a
+// wait until a moment already past would cost a system call per event
+// and leave the late core later still (a busy line, a loaded machine).
+TEST(RealTime, ALateCoreRunsTheEventsItOwesWithoutWaitingOnTheHost) {
+  struct Chain {
+    uint64_t next_ns = 0;
+    int left = 2000;
+    int late = 0;
+    uint64_t waits_at_end = 0;
+  };
+  static Chain chain;
+  chain = Chain{};
+  uint64_t waits_at_start = 0;
+  device_test::Options o;
+  o.time_mode = VCORE_TIME_REAL;
+  auto r = device_test::run(
+      [&] {
+        vTaskDelay(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        waits_at_start = vcore_host_waits();
+        chain.next_ns = vcore_now_ns() + 1000;
+        vcore_event_at(chain.next_ns, [](void *) {
+          struct Step {
+            static void run(void *) {
+              if (vcore_now_ns() != chain.next_ns) chain.late++;
+              if (--chain.left == 0) {
+                chain.waits_at_end = vcore_host_waits();
+                return;
+              }
+              chain.next_ns += 1000;
+              vcore_event_at(chain.next_ns, run, nullptr);
+            }
+          };
+          Step::run(nullptr);
+        }, nullptr);
+        while (chain.left > 0) vTaskDelay(1);
+      },
+      o);
+  EXPECT_FALSE(r.halted) << r.halt_reason;
+  EXPECT_EQ(chain.left, 0);
+  EXPECT_EQ(chain.late, 0);
+  EXPECT_EQ(chain.waits_at_end, waits_at_start);
+}
+
 // Every context runs on the core's own host thread: another host thread
 // sees no running context, and its halt stops the run at the running
 // task's next simulation point instead of parking the caller.
