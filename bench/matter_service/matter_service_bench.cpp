@@ -9,8 +9,12 @@
 //   loop time beyond its crypto) under 20 percent of the crypto time.
 // - an On/Off Toggle from the controller to the host's SwitchState frame:
 //   its virtual time against one link frame time (two back-to-back
-//   device frames of the same run). Goal: the firmware's share (latency
-//   beyond the frame's own time) under one frame time.
+//   device frames of the same run); firmware code costs no virtual time
+//   here, so the firmware's share is measured apart: the processor time
+//   every firmware thread used from the invoke to the frame (the kernel's
+//   run-time counters, which count the host time each context really ran,
+//   in core cycles), at the core's clock. Goal: that share under one frame
+//   time.
 // One simulation per process: the benchmark runs once and reports
 // counters; the process ends with _exit (firmware objects live for good).
 #include <benchmark/benchmark.h>
@@ -29,6 +33,8 @@
 #include "matter/device_layer/platform_manager.h"
 #include "matter_device.h"
 #include "matter_srv.h"
+#include "siwx917_vendor_clock.h"
+#include "task.h"
 #include "services_fixture.h"
 #include "world/matter_controller.h"
 
@@ -45,6 +51,7 @@ struct Figures {
   double loop_us = 0;            // host time of the device's steps
   double crypto_us = 0;          // host time of its crypto alone
   double invoke_us = 0;          // virtual
+  double invoke_firmware_us = 0; // processor time of the firmware's threads
   bool ok = false;
 };
 Figures figures;
@@ -82,6 +89,20 @@ size_t frames_on_channel() {
     if (f != nullptr && f->channel == matter_device::kChannel) ++count;
   }
   return count;
+}
+
+// The processor cycles every firmware thread but the idle one has run so
+// far, read on the Matter loop.
+uint64_t firmware_busy_cycles() {
+  uint64_t busy = 0;
+  world_matter::Controller::run_on_loop([&] {
+    TaskStatus_t tasks[32];
+    const UBaseType_t count = uxTaskGetSystemState(tasks, 32, nullptr);
+    for (UBaseType_t n = 0; n < count; ++n) {
+      if (tasks[n].xHandle != xTaskGetIdleTaskHandle()) busy += tasks[n].ulRunTimeCounter;
+    }
+  });
+  return busy;
 }
 
 // The device's crypto of one commissioning, alone, on the loop.
@@ -157,6 +178,7 @@ void measure(const Bytes &paa) {
   figures.crypto_us = crypto_alone_us();
 
   const size_t states = matter_device::count_of(MatterIntercomFrameTypeSwitchState);
+  const uint64_t busy_before = firmware_busy_cycles();
   const Time sent = host_now();
   if (controller.invoke(1, chip::app::Clusters::OnOff::Id, chip::app::Clusters::OnOff::Commands::Toggle::Id).status !=
       chip::Protocols::InteractionModel::Status::Success) {
@@ -166,6 +188,9 @@ void measure(const Bytes &paa) {
   Time echoed{};
   if (!frame_time(MatterIntercomFrameTypeSwitchState, states, &echoed)) return;
   figures.invoke_us = us(echoed - sent);
+  const uint64_t busy = firmware_busy_cycles() - busy_before;
+  if (busy == 0 || SystemCoreClock == 0) return;
+  figures.invoke_firmware_us = 1e6 * static_cast<double>(busy) / SystemCoreClock;
   figures.ok = true;
 }
 
@@ -205,7 +230,9 @@ void BM_MatterCommissioningAndInvoke(benchmark::State &state) {
   state.counters["firmware_share_of_crypto_percent"] =
       100.0 * (figures.loop_us - figures.crypto_us) / figures.crypto_us;
   state.counters["invoke_us"] = figures.invoke_us;
-  state.counters["invoke_firmware_share_in_frame_times"] = (figures.invoke_us - figures.frame_us) / figures.frame_us;
+  state.counters["invoke_latency_beyond_the_frame_in_frame_times"] = (figures.invoke_us - figures.frame_us) / figures.frame_us;
+  state.counters["invoke_firmware_cpu_us"] = figures.invoke_firmware_us;
+  state.counters["invoke_firmware_share_in_frame_times"] = figures.invoke_firmware_us / figures.frame_us;
 }
 BENCHMARK(BM_MatterCommissioningAndInvoke)->Iterations(1)->Unit(benchmark::kMillisecond);
 
