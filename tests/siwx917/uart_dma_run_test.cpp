@@ -3,23 +3,16 @@
 // or the DMA controller in the middle, the device sees the same, the peer
 // hears the same bytes, its last one at the same time, and the done
 // interrupt comes at the same instant.
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "chip_fixture.h"
+#include "usart0_dma_chip.h"
 
 namespace vchip::siwx917 {
 namespace {
 
-constexpr uint32_t kUart = SIWX917_USART0_BASE;
 constexpr unsigned kChannel = SIWX917_UDMA_CH_USART0_TX;
-constexpr uint64_t kFrameNs = 889;  // one byte at 11250000 baud
 constexpr size_t kSize = 300;
-
-struct alignas(SIWX917_UDMA_TABLE_ALIGN) DescriptorTable {
-  uint32_t words[SIWX917_UDMA_TABLE_SIZE / 4];
-};
 
 enum class Probe { None, StatusReads, CtsDropAndRise, DmaRegisterReads, DmaDoneCleared, LineControlWrite };
 
@@ -31,20 +24,15 @@ struct Played {
   unsigned run_deliveries = 0;
 };
 
-class UartDmaRunTest : public ChipTest, public ::testing::WithParamInterface<Probe> {
+class UartDmaRunTest : public Usart0DmaTest, public ::testing::WithParamInterface<Probe> {
  protected:
-  static uint32_t addr(const void *p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-
   // One transfer of kSize bytes on a chip of its own, in 1 ns steps.
   static Played play(bool runs, Probe probe, const std::string &payload) {
     Played out;
-    ChipBus bus;
-    ManualCore core;
-    Chip chip(core);
-    usart0_for_dma();
-    wr(kUart + SIWX917_UART_MCR_OFF, SIWX917_UART_MCR_RTS | SIWX917_UART_MCR_AFCE);
-    UartLine &line = chip.uart_line(Chip::kUsart0);
-    line.set_cts(true);
+    Usart0Chip usart0;
+    ManualCore &core = usart0.core;
+    Chip &chip = usart0.chip;
+    UartLine &line = usart0.line;
     auto byte = [&](uint8_t b) {
       out.heard.push_back(static_cast<char>(b));
       out.last_heard_ns = core.now_ns();
@@ -61,17 +49,9 @@ class UartDmaRunTest : public ChipTest, public ::testing::WithParamInterface<Pro
     } else {
       line.set_tx_sink(byte);
     }
-    static DescriptorTable table;
-    std::memset(&table, 0, sizeof table);
-    wr(SIWX917_UDMA_CTRL_BASE_REG, addr(&table));
-    wr(SIWX917_UDMA_CFG_REG, SIWX917_UDMA_CFG_MASTER_EN);
-    uint32_t *d = &table.words[kChannel * 4];
-    d[0] = addr(payload.data() + payload.size() - 1);
-    d[1] = kUart + SIWX917_UART_THR_OFF;
-    d[2] = 1u | ((kSize - 1) << SIWX917_UDMA_CFG_N_MINUS_1_Pos) | (SIWX917_UDMA_INC_NONE << SIWX917_UDMA_CFG_DST_INC_Pos);
-    wr(SIWX917_UDMA_REQ_MASK_CLR_REG, 1u << kChannel);
-    mmio_set_bits32(SIWX917_UDMA_PERIPH_SELECT_REG, 1u << kChannel);
-    wr(SIWX917_UDMA_ENABLE_SET_REG, 1u << kChannel);
+    const uint32_t *d = usart0.start_dma(kChannel, addr(payload.data() + payload.size() - 1),
+                                         kUart + SIWX917_UART_THR_OFF, kSize,
+                                         SIWX917_UDMA_INC_NONE << SIWX917_UDMA_CFG_DST_INC_Pos);
 
     const uint64_t first = kFrameNs * 150 + kFrameNs / 2, second = kFrameNs * 200 + kFrameNs / 4;
     for (uint64_t t = 1; t <= kFrameNs * (kSize + 120); ++t) {

@@ -9,21 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "chip_fixture.h"
+#include "usart0_dma_chip.h"
 
 namespace vchip::siwx917 {
 namespace {
 
-constexpr uint32_t kUart = SIWX917_USART0_BASE;
 constexpr unsigned kChannel = SIWX917_UDMA_CH_USART0_RX;
-constexpr uint64_t kFrameNs = 889;  // one byte at 11250000 baud
-constexpr size_t kSize = 300;       // the DMA transfer
+constexpr size_t kSize = 300;  // the DMA transfer
 constexpr size_t kSent = kSize + 40;
 constexpr size_t kPeerFifo = 16;
-
-struct alignas(SIWX917_UDMA_TABLE_ALIGN) DescriptorTable {
-  uint32_t words[SIWX917_UDMA_TABLE_SIZE / 4];
-};
 
 enum class Probe {
   None,
@@ -46,19 +40,13 @@ struct Played {
   uint64_t events = 0;  // events the core ran
 };
 
-class UartDmaRxRunTest : public ChipTest, public ::testing::WithParamInterface<Probe> {
+class UartDmaRxRunTest : public Usart0DmaTest, public ::testing::WithParamInterface<Probe> {
  protected:
-  static uint32_t addr(const void *p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-
   static Played play(bool runs, Probe probe, const std::string &stream) {
     Played out;
-    ChipBus bus;
-    ManualCore core;
-    Chip chip(core);
-    usart0_for_dma();
-    wr(kUart + SIWX917_UART_MCR_OFF, SIWX917_UART_MCR_RTS | SIWX917_UART_MCR_AFCE);
-    UartLine &line = chip.uart_line(Chip::kUsart0);
-    line.set_cts(true);
+    Usart0Chip usart0;
+    ManualCore &core = usart0.core;
+    UartLine &line = usart0.line;
     line.set_peer_flow_control(true);
     line.set_rx_runs(runs);
     // RTS as the peer hears it: the level it settles at in each instant (a
@@ -67,19 +55,10 @@ class UartDmaRxRunTest : public ChipTest, public ::testing::WithParamInterface<P
       if (!out.rts.empty() && out.rts.back().first == core.now_ns()) out.rts.pop_back();
       if (out.rts.empty() ? level != true : out.rts.back().second != level) out.rts.emplace_back(core.now_ns(), level);
     });
-    static DescriptorTable table;
-    std::memset(&table, 0, sizeof table);
     static uint8_t memory[kSize];
     std::memset(memory, 0, sizeof memory);
-    wr(SIWX917_UDMA_CTRL_BASE_REG, addr(&table));
-    wr(SIWX917_UDMA_CFG_REG, SIWX917_UDMA_CFG_MASTER_EN);
-    uint32_t *d = &table.words[kChannel * 4];
-    d[0] = kUart + SIWX917_UART_RBR_OFF;
-    d[1] = addr(memory + kSize - 1);
-    d[2] = 1u | ((kSize - 1) << SIWX917_UDMA_CFG_N_MINUS_1_Pos) | (SIWX917_UDMA_INC_NONE << SIWX917_UDMA_CFG_SRC_INC_Pos);
-    wr(SIWX917_UDMA_REQ_MASK_CLR_REG, 1u << kChannel);
-    mmio_set_bits32(SIWX917_UDMA_PERIPH_SELECT_REG, 1u << kChannel);
-    wr(SIWX917_UDMA_ENABLE_SET_REG, 1u << kChannel);
+    const uint32_t *d = usart0.start_dma(kChannel, kUart + SIWX917_UART_RBR_OFF, addr(memory + kSize - 1), kSize,
+                                         SIWX917_UDMA_INC_NONE << SIWX917_UDMA_CFG_SRC_INC_Pos);
 
     // The peer: its FIFO topped up when one byte is left in it, as the
     // host's line does.
