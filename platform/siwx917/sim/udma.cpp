@@ -142,7 +142,7 @@ void Udma::finish(unsigned channel, uintptr_t desc, uint32_t cfg) {
   core_.raise_irq(SIWX917_IRQ_UDMA0);
 }
 
-std::optional<size_t> Udma::items_into(unsigned channel, uint32_t register_address) const {
+std::optional<size_t> Udma::steady_items(unsigned channel, uint32_t register_address, bool into_register) const {
   const uint32_t bit = 1u << channel;
   if (!master_ || !clocked_() || !(enable_ & bit) || (req_mask_ & bit) || !(periph_select_ & bit)) return 0;
   if (ctrl_base_ == 0) return std::nullopt;
@@ -152,14 +152,23 @@ std::optional<size_t> Udma::items_into(unsigned channel, uint32_t register_addre
   const uint32_t cfg = load_word(desc + SIWX917_UDMA_DESC_CONFIG_OFF);
   const uint32_t cycle = cfg & SIWX917_UDMA_CFG_CYCLE_Msk;
   const uint32_t shape = cfg >> SIWX917_UDMA_CFG_SRC_SIZE_Pos;  // sizes and steps
-  constexpr uint32_t kBytesIntoOneRegister = SIWX917_UDMA_INC_NONE << (SIWX917_UDMA_CFG_DST_INC_Pos - SIWX917_UDMA_CFG_SRC_SIZE_Pos);
-  if ((cycle != kCycleBasic && cycle != kCycleAuto) || shape != kBytesIntoOneRegister || dst_end != register_address) {
+  // Bytes on both sides, memory in steps of one, the register's side fixed.
+  const uint32_t fixed_inc_pos = into_register ? SIWX917_UDMA_CFG_DST_INC_Pos : SIWX917_UDMA_CFG_SRC_INC_Pos;
+  const uint32_t bytes_with_one_register = SIWX917_UDMA_INC_NONE << (fixed_inc_pos - SIWX917_UDMA_CFG_SRC_SIZE_Pos);
+  const uint32_t register_end = into_register ? dst_end : src_end;
+  const uint32_t memory_end = into_register ? src_end : dst_end;
+  if ((cycle != kCycleBasic && cycle != kCycleAuto) || shape != bytes_with_one_register ||
+      register_end != register_address) {
     return std::nullopt;
   }
   const uint32_t n_minus_1 = (cfg & SIWX917_UDMA_CFG_N_MINUS_1_Msk) >> SIWX917_UDMA_CFG_N_MINUS_1_Pos;
-  const uint32_t src = src_end - n_minus_1;
-  if (src == 0 || find(src) || find(src_end)) return std::nullopt;
+  const uint32_t memory = memory_end - n_minus_1;
+  if (memory == 0 || find(memory) || find(memory_end)) return std::nullopt;
   return static_cast<size_t>(n_minus_1) + 1;
+}
+
+std::optional<size_t> Udma::items_into(unsigned channel, uint32_t register_address) const {
+  return steady_items(channel, register_address, true);
 }
 
 void Udma::take_items(unsigned channel, uint8_t *out, size_t n) {
@@ -177,23 +186,7 @@ void Udma::take_items(unsigned channel, uint8_t *out, size_t n) {
 }
 
 std::optional<size_t> Udma::items_from(unsigned channel, uint32_t register_address) const {
-  const uint32_t bit = 1u << channel;
-  if (!master_ || !clocked_() || !(enable_ & bit) || (req_mask_ & bit) || !(periph_select_ & bit)) return 0;
-  if (ctrl_base_ == 0) return std::nullopt;
-  const uintptr_t desc = descriptor(channel);
-  const uint32_t src_end = load_word(desc + SIWX917_UDMA_DESC_SRC_END_OFF);
-  const uint32_t dst_end = load_word(desc + SIWX917_UDMA_DESC_DST_END_OFF);
-  const uint32_t cfg = load_word(desc + SIWX917_UDMA_DESC_CONFIG_OFF);
-  const uint32_t cycle = cfg & SIWX917_UDMA_CFG_CYCLE_Msk;
-  const uint32_t shape = cfg >> SIWX917_UDMA_CFG_SRC_SIZE_Pos;  // sizes and steps
-  constexpr uint32_t kBytesFromOneRegister = SIWX917_UDMA_INC_NONE << (SIWX917_UDMA_CFG_SRC_INC_Pos - SIWX917_UDMA_CFG_SRC_SIZE_Pos);
-  if ((cycle != kCycleBasic && cycle != kCycleAuto) || shape != kBytesFromOneRegister || src_end != register_address) {
-    return std::nullopt;
-  }
-  const uint32_t n_minus_1 = (cfg & SIWX917_UDMA_CFG_N_MINUS_1_Msk) >> SIWX917_UDMA_CFG_N_MINUS_1_Pos;
-  const uint32_t dst = dst_end - n_minus_1;
-  if (dst == 0 || find(dst) || find(dst_end)) return std::nullopt;
-  return static_cast<size_t>(n_minus_1) + 1;
+  return steady_items(channel, register_address, false);
 }
 
 void Udma::put_items(unsigned channel, const uint8_t *in, size_t n) {

@@ -78,6 +78,10 @@ class Udma final : public RegisterDevice {
   bool ready(unsigned channel) const;
   uintptr_t descriptor(unsigned channel) const;
   void finish(unsigned channel, uintptr_t desc, uint32_t cfg);
+  // items_into() (`into_register`) and items_from(): the same check of the
+  // channel and its descriptor, with the register on the destination or
+  // the source side.
+  std::optional<size_t> steady_items(unsigned channel, uint32_t register_address, bool into_register) const;
   // Moves one item of `channel`; false when the channel had to be stopped.
   bool step(unsigned channel);
   void fail(unsigned channel);
