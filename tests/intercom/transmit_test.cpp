@@ -20,6 +20,17 @@ link_test::HostOptions announcing(std::vector<uint8_t> channels) {
   return host;
 }
 
+// On the firmware's side: starts the link, waits for it to settle, opens
+// the Input channel and then has the host hold RTS off, so that no frame
+// leaves from here on.
+void open_input_with_rts_held_off(Intercom *&intercom, IntercomChannel *&channel) {
+  intercom = link_test::start_link();
+  ASSERT_EQ(link_test::wait_until_settled(intercom), IntercomStatusOk);
+  channel = intercom_channel_open(intercom, IntercomChannelIdInput, nullptr, nullptr);
+  vTaskDelay(5);
+  link_test::act([](host_intercom::Engine &engine, Time now) { engine.hold_rts_off(true, now); });
+}
+
 std::vector<uint8_t> pattern(size_t size) {
   std::vector<uint8_t> data(size);
   for (size_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>(i * 7 + i / 256);
@@ -108,11 +119,9 @@ TEST(IntercomTransmit, HostHoldingRtsOffGivesErrorTimeout1000msAfterTheFrameStar
   static IntercomStatus settled;
   auto out = link_test::run(
       [] {
-        Intercom *intercom = link_test::start_link();
-        ASSERT_EQ(link_test::wait_until_settled(intercom), IntercomStatusOk);
-        IntercomChannel *channel = intercom_channel_open(intercom, IntercomChannelIdInput, nullptr, nullptr);
-        vTaskDelay(5);
-        link_test::act([](host_intercom::Engine &engine, Time now) { engine.hold_rts_off(true, now); });
+        Intercom *intercom = nullptr;
+        IntercomChannel *channel = nullptr;
+        ASSERT_NO_FATAL_FAILURE(open_input_with_rts_held_off(intercom, channel));
         const std::vector<uint8_t> data(600, 0x33);
         const TickType_t start = xTaskGetTickCount();
         ASSERT_EQ(intercom_tx(channel, data.data(), data.size(), VunoWaitForever), 600u);
@@ -136,11 +145,9 @@ TEST(IntercomTransmit, SenderWithA100msLimitBehindAStuckFrameReturnsAfter100ms) 
   static TickType_t took;
   auto out = link_test::run(
       [] {
-        Intercom *intercom = link_test::start_link();
-        ASSERT_EQ(link_test::wait_until_settled(intercom), IntercomStatusOk);
-        IntercomChannel *channel = intercom_channel_open(intercom, IntercomChannelIdInput, nullptr, nullptr);
-        vTaskDelay(5);
-        link_test::act([](host_intercom::Engine &engine, Time now) { engine.hold_rts_off(true, now); });
+        Intercom *intercom = nullptr;
+        IntercomChannel *channel = nullptr;
+        ASSERT_NO_FATAL_FAILURE(open_input_with_rts_held_off(intercom, channel));
         const uint8_t stuck = 0x77;
         ASSERT_EQ(intercom_tx(channel, &stuck, 1, VunoWaitForever), 1u);
         const std::vector<uint8_t> data(2500, 0x44);
