@@ -117,19 +117,52 @@ static inline void cm4_bkpt(void) { __asm__ volatile("bkpt 0" ::: "memory"); }
 
 #else
 
-// The virtual core (platform/cortex_m4/sim/intrinsics.cpp).
-uint32_t cm4_get_ipsr(void);
-uint32_t cm4_get_primask(void);
-void cm4_disable_irq(void);
-void cm4_enable_irq(void);
-uint32_t cm4_get_basepri(void);
-void cm4_set_basepri(uint32_t value);
-void cm4_dsb(void);
-void cm4_isb(void);
-void cm4_dmb(void);
-void cm4_wfi(void);
+// The virtual core (platform/cortex_m4/sim). Its special registers are one
+// block that the intrinsics read and write in place, as the chip's single
+// instructions do: a mask raised or a register read costs no call. The
+// compiler barriers keep the chip's "memory" clobbers: nothing moves across
+// a mask change. Unmasking, the barriers and WFI enter the simulation
+// (vcore.h: interrupts are taken only at its points), so a pending
+// interrupt is taken exactly where the chip would take it.
+struct vcore_special_registers {
+  uint32_t ipsr;    // the exception number being handled, 0 in thread mode
+  uint8_t basepri;  // 0: no mask; else a priority register value
+  uint8_t primask;  // 1: every interrupt held off but NMI and HardFault
+};
+extern struct vcore_special_registers vcore_special;
+void vcore_sim_point(void);
+void vcore_wait_for_interrupt(void);
+
+#define CM4_SIM_COMPILER_BARRIER() __asm__ volatile("" ::: "memory")
+
+static inline uint32_t cm4_get_ipsr(void) { return vcore_special.ipsr; }
+static inline uint32_t cm4_get_primask(void) { return vcore_special.primask; }
+static inline void cm4_disable_irq(void) {
+  CM4_SIM_COMPILER_BARRIER();
+  vcore_special.primask = 1;
+  CM4_SIM_COMPILER_BARRIER();
+}
+static inline void cm4_enable_irq(void) {
+  CM4_SIM_COMPILER_BARRIER();
+  vcore_special.primask = 0;
+  vcore_sim_point();
+}
+static inline uint32_t cm4_get_basepri(void) { return vcore_special.basepri; }
+static inline void cm4_set_basepri(uint32_t value) {
+  CM4_SIM_COMPILER_BARRIER();
+  const uint8_t old = vcore_special.basepri;
+  const uint8_t v = (uint8_t)(value & 0xFCu);
+  vcore_special.basepri = v;
+  // Lowering the mask (0 is "none") may let a pending interrupt in.
+  if (v == 0 ? old != 0 : (old != 0 && v > old)) vcore_sim_point();
+  CM4_SIM_COMPILER_BARRIER();
+}
+static inline void cm4_dsb(void) { vcore_sim_point(); }
+static inline void cm4_isb(void) { vcore_sim_point(); }
+static inline void cm4_dmb(void) { CM4_SIM_COMPILER_BARRIER(); }
+static inline void cm4_wfi(void) { vcore_wait_for_interrupt(); }
 // No debugger halts a simulated core: a breakpoint is a simulation point.
-void cm4_bkpt(void);
+static inline void cm4_bkpt(void) { vcore_sim_point(); }
 
 #endif
 

@@ -10,6 +10,8 @@
 #include "core_state.h"
 #include "vchip_bus.h"
 
+vcore_special_registers vcore_special;
+
 namespace vcore_sim {
 
 Core the_core;
@@ -22,24 +24,7 @@ int priority_of(unsigned exception) {
   return core().priority[exception];
 }
 
-// Only the group (preemption) bits decide preemption; PRIGROUP g leaves
-// bits [7:g+1] as the group priority.
-int group_of(int priority) {
-  if (priority < 0) return priority;
-  return priority & (0xFF << (core().prigroup + 1)) & 0xFF;
-}
-
-int execution_priority() {
-  Core &c = core();
-  int p = 256;  // thread mode, nothing masked
-  for (uint8_t e : c.active_stack) {
-    int g = group_of(priority_of(e));
-    if (g < p) p = g;
-  }
-  if (c.basepri != 0 && group_of(c.basepri) < p) p = group_of(c.basepri);
-  if (c.primask && p > 0) p = 0;
-  return p;
-}
+int level_of(unsigned exception) { return group_of(priority_of(exception)); }
 
 // The pending, enabled exception with the most urgent priority (lowest
 // number wins a tie), or 0.
@@ -62,6 +47,12 @@ unsigned find_best_pending() {
   return best;
 }
 
+void set_best(unsigned exception) {
+  Core &c = core();
+  c.best_pending = exception;
+  c.best_level = exception != 0 ? level_of(exception) : Core::kNoLevel;
+}
+
 // Whether exception `a` goes before `b`: the more urgent priority, the
 // lower number on a tie.
 bool more_urgent(unsigned a, unsigned b) {
@@ -74,48 +65,51 @@ bool counts_as_enabled(unsigned exception) {
 }
 
 // A pending, enabled exception was added: it is the new best only when it
-// goes before the best known, and only then can the answer to "does it
-// preempt" change. An interrupt cycle pends and clears a line and PendSV;
-// a full search after each would cost more than the rest of the cycle's
-// bookkeeping.
+// goes before the best one.
 void candidate_added(unsigned exception) {
   Core &c = core();
-  if (c.best_pending < 0) return;  // not known: found at the next look
-  if (c.best_pending == 0 || more_urgent(exception, (unsigned)c.best_pending)) {
-    c.best_pending = (int)exception;
-    c.takeable = -1;
-  }
+  if (c.best_pending == 0 || more_urgent(exception, c.best_pending)) set_best(exception);
 }
 
 // A pending, enabled exception went away: only the loss of the best one
-// needs a new search, and none when nothing else is pending (the common
-// case as a handler is entered).
+// needs a search, and none when nothing else is pending (the common case as
+// a handler is entered).
 void candidate_removed(unsigned exception) {
   Core &c = core();
-  if (c.pending_count == 0) {
-    c.best_pending = 0;
-    c.takeable = 0;
-  } else if (c.best_pending == (int)exception) {
-    c.best_pending = -1;
-    c.takeable = -1;
-  }
+  if (c.pending_count == 0)
+    set_best(0);
+  else if (c.best_pending == exception)
+    set_best(find_best_pending());
 }
 
-// Simulation points ask for it far more often than it changes.
-unsigned best_pending() {
+// Priorities or their grouping changed (rare: set-up code): every level is
+// worked out again, the active exceptions' from the bottom of the stack.
+void priorities_changed() {
   Core &c = core();
-  if (c.best_pending < 0) c.best_pending = (int)find_best_pending();
-  return (unsigned)c.best_pending;
+  int level = Core::kThreadLevel;
+  for (Core::Active &a : c.active_stack) {
+    a.preempted_level = (int16_t)level;
+    const int own = level_of(a.exception);
+    if (own < level) level = own;
+  }
+  c.active_level = level;
+  set_best(find_best_pending());
+}
+
+void push_active(unsigned exception) {
+  Core &c = core();
+  c.active[exception] = true;
+  c.active_stack.push_back(Core::Active{(uint8_t)exception, (int16_t)c.active_level});
+  const int own = level_of(exception);
+  if (own < c.active_level) c.active_level = own;
 }
 
 void enter(unsigned exception) {
   Core &c = core();
   set_pending(exception, false);
-  c.active[exception] = true;
-  c.active_stack.push_back((uint8_t)exception);
-  c.takeable = -1;
-  const uint32_t interrupted_ipsr = c.ipsr;
-  c.ipsr = exception;
+  push_active(exception);
+  const uint32_t interrupted_ipsr = vcore_special.ipsr;
+  vcore_special.ipsr = exception;
   c.interrupts_taken++;
   note_activity();
   vcore_trace(VCORE_TRACE_IRQ_ENTER, exception, 0);
@@ -124,13 +118,19 @@ void enter(unsigned exception) {
   // context switched back in, which pops the PendSV pushed by another.
   note_activity();
   vcore_trace(VCORE_TRACE_IRQ_EXIT, exception, 0);
-  if (!c.active_stack.empty()) c.active_stack.pop_back();
-  c.takeable = -1;
+  pop_active();
   c.active[exception] = false;
-  c.ipsr = interrupted_ipsr;
+  vcore_special.ipsr = interrupted_ipsr;
 }
 
 }  // namespace
+
+void pop_active() {
+  Core &c = core();
+  if (c.active_stack.empty()) return;
+  c.active_level = c.active_stack.back().preempted_level;
+  c.active_stack.pop_back();
+}
 
 void set_pending(unsigned exception, bool pending) {
   Core &c = core();
@@ -166,29 +166,16 @@ void set_enabled(unsigned exception, bool enabled) {
     candidate_removed(exception);
 }
 
-bool has_takeable_interrupt() {
-  Core &c = core();
-  if (c.pending_count == 0) return false;
-  if (c.takeable < 0) {
-    const unsigned e = best_pending();
-    c.takeable = e != 0 && group_of(priority_of(e)) < execution_priority();
-  }
-  return c.takeable != 0;
-}
-
 void take_interrupts() {
   Core &c = core();
-  while (c.pending_count != 0 && !halt_requested.load(std::memory_order_relaxed)) {
-    if (!has_takeable_interrupt()) return;
-    enter(best_pending());  // tail-chains through the loop
+  while (has_takeable_interrupt() && !halt_requested.load(std::memory_order_relaxed)) {
+    enter(c.best_pending);  // tail-chains through the loop
   }
 }
 
 void reset_exceptions() {
   Core &c = core();
-  c.ipsr = 0;
-  c.primask = false;
-  c.basepri = 0;
+  vcore_special = vcore_special_registers{};
   std::memset(c.priority, 0, sizeof c.priority);
   std::memset(c.enabled, 0, sizeof c.enabled);
   std::memset(c.pending, 0, sizeof c.pending);
@@ -199,9 +186,10 @@ void reset_exceptions() {
   std::memset(c.pending_bits, 0, sizeof c.pending_bits);
   std::memset(c.enabled_bits, 0, sizeof c.enabled_bits);
   c.enabled_bits[0] = 0xFFFFu;
-  c.best_pending = -1;
-  c.takeable = -1;
   c.prigroup = 0;
+  c.best_pending = 0;
+  c.best_level = Core::kNoLevel;
+  c.active_level = Core::kThreadLevel;
   c.vtor = c.scr = c.shcsr = c.cfsr = c.hfsr = c.mmfar = c.bfar = c.cpacr = c.dhcsr = c.demcr = 0;
   c.ccr = 0x200;
   c.interrupts_taken = 0;
@@ -226,8 +214,8 @@ uint32_t line_bits(const bool *flags, unsigned word) {
 
 uint32_t icsr() {
   Core &c = core();
-  uint32_t v = c.ipsr & CM4_SCB_ICSR_VECTACTIVE_MASK;
-  unsigned pend = best_pending();
+  uint32_t v = vcore_special.ipsr & CM4_SCB_ICSR_VECTACTIVE_MASK;
+  unsigned pend = c.best_pending;
   v |= (pend & 0x1FFu) << 12;
   for (unsigned e = 16; e < VCORE_EXC_COUNT; e++)
     if (c.pending[e]) v |= 1u << 22;  // ISRPENDING
@@ -301,14 +289,12 @@ class SystemControlSpace : public vchip::BusDevice {
     Core &c = core();
     if (offset >= 0x400 && offset < 0x400 + VCORE_IRQ_COUNT) {
       write_bytes(c.priority + 16, offset - 0x400, size, value, VCORE_IRQ_COUNT);
-      c.best_pending = -1;
-      c.takeable = -1;
+      priorities_changed();
       return;
     }
     if (offset >= 0xD18 && offset < 0xD24) {
       write_bytes(c.priority + 4, offset - 0xD18, size, value, 12);
-      c.best_pending = -1;
-      c.takeable = -1;
+      priorities_changed();
       return;
     }
     switch (offset) {
@@ -320,7 +306,7 @@ class SystemControlSpace : public vchip::BusDevice {
       case 0xD0C:
         if ((value >> 16) != 0x05FAu) return;  // writes without the key are ignored
         c.prigroup = (value & CM4_SCB_AIRCR_PRIGROUP_MASK) >> CM4_SCB_AIRCR_PRIGROUP_SHIFT;
-        c.takeable = -1;
+        priorities_changed();
         if (value & CM4_SCB_AIRCR_SYSRESETREQ) vcore_halt("system reset requested");
         return;
       case 0xD10: c.scr = value; return;
@@ -424,7 +410,7 @@ void vcore_sim_point(void) {
   if (c.in_events) return;
   if (inbox_nonempty.load(std::memory_order_acquire)) drain_inbox();
   if (c.events.next_ns() <= c.now_ns) run_due_events();
-  if (c.pending_count && c.takeable != 0) take_interrupts();
+  if (has_takeable_interrupt()) take_interrupts();
 }
 
 void vcore_irq_set_pending(unsigned irq) {
@@ -460,7 +446,7 @@ void vcore_fault(unsigned exception, uint32_t cfsr_bits, uint32_t address) {
   }
   // A disabled fault, or one that cannot preempt, escalates to HardFault.
   if (enable_bit == 0 || !(c.shcsr & enable_bit) ||
-      group_of(priority_of(exception)) >= execution_priority()) {
+      level_of(exception) >= execution_level()) {
     c.hfsr |= CM4_SCB_HFSR_FORCED;
     exception = VCORE_EXC_HARDFAULT;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cm4.h"
 #include "event_queue.h"
 #include "vcore.h"
 
@@ -83,33 +84,43 @@ struct Ratio {
 struct Core {
   // Exceptions. Priorities are register values (low two bits zero);
   // NMI and HardFault have fixed negative priorities.
-  uint32_t ipsr = 0;
-  bool primask = false;
-  uint8_t basepri = 0;
+  // IPSR, PRIMASK and BASEPRI are vcore_special (cm4.h), which the
+  // firmware's intrinsics reach without a call.
   uint8_t priority[VCORE_EXC_COUNT] = {};
   bool enabled[VCORE_EXC_COUNT] = {};
   bool pending[VCORE_EXC_COUNT] = {};
   bool active[VCORE_EXC_COUNT] = {};
-  // Exceptions being handled, innermost last. PendSV is only ever entered
-  // from thread mode, so a context switch inside it keeps this consistent:
-  // the context switched in pops the PendSV the other one pushed.
-  std::vector<uint8_t> active_stack;
+  // Exceptions being handled, innermost last, each with the group
+  // priority of what it preempted. PendSV is only ever entered from thread
+  // mode, so a context switch inside it keeps this consistent: the context
+  // switched in pops the PendSV the other one pushed.
+  struct Active {
+    uint8_t exception;
+    int16_t preempted_level;  // active_level before it was entered
+  };
+  std::vector<Active> active_stack;
   uint32_t pending_count = 0;  // pending exceptions (enabled or not)
   // The same as bit sets, so that finding the most urgent candidate looks
   // at pending exceptions only. System exceptions count as enabled.
   uint32_t pending_bits[4] = {};
   uint32_t enabled_bits[4] = {0xFFFFu, 0, 0, 0};
-  // The most urgent pending, enabled exception (0: none), or -1 when not
-  // known: a priority changed, or the best one was cleared or disabled. A
-  // candidate pended or enabled is compared with it (core.cpp).
-  int best_pending = -1;
-  // Whether that exception preempts what runs now (1), does not (0), or -1
-  // when anything deciding it changed since: the best pending exception,
-  // priorities, grouping, PRIMASK, BASEPRI or the active exceptions. Every
-  // simulation point with an interrupt pending asks; a masked critical
-  // section keeps the answer 0 without looking again. Never known while
-  // best_pending is not.
-  int takeable = -1;
+
+  // Preemption, kept up to date as lines and handlers change rather than
+  // worked out at every simulation point: a point asks far more often than
+  // a line or a handler changes. Levels are group priorities.
+  //   best_pending  the most urgent pending, enabled exception (0: none),
+  //                 lowest number on a tie; best_level its group, kNoLevel
+  //                 (above every level) when none.
+  //   active_level  the most urgent group among the active exceptions
+  //                 (kThreadLevel in thread mode).
+  // The masks are not folded in: the firmware writes BASEPRI at every
+  // critical section, so a point compares against them itself, after the
+  // one comparison that settles the common case (nothing pending).
+  static constexpr int kThreadLevel = 256;
+  static constexpr int kNoLevel = 512;
+  unsigned best_pending = 0;
+  int best_level = kNoLevel;
+  int active_level = kThreadLevel;
   uint32_t prigroup = 0;
 
   // System control registers the firmware reads or writes.
@@ -173,8 +184,38 @@ inline Core &core() { return the_core; }
 
 inline void note_activity() { the_core.activity++; }
 
-// Something deciding whether the pending exception preempts has changed.
-inline void preemption_changed() { the_core.takeable = -1; }
+// Only the group (preemption) bits decide preemption; PRIGROUP g leaves
+// bits [7:g+1] as the group priority. NMI and HardFault keep their fixed
+// negative priorities.
+inline int group_of(int priority) {
+  if (priority < 0) return priority;
+  return priority & (0xFF << (the_core.prigroup + 1)) & 0xFF;
+}
+
+// The execution priority's part that PRIMASK and BASEPRI set (kThreadLevel:
+// none).
+inline int mask_level() {
+  if (vcore_special.primask) return 0;
+  return vcore_special.basepri != 0 ? group_of(vcore_special.basepri) : Core::kThreadLevel;
+}
+
+// The execution priority: the most urgent of the active exceptions and the
+// masks.
+inline int execution_level() {
+  const int m = mask_level();
+  return the_core.active_level < m ? the_core.active_level : m;
+}
+
+// Whether the most urgent pending exception preempts what runs now.
+inline bool has_takeable_interrupt() {
+  const Core &c = the_core;
+  if (c.best_level >= c.active_level) return false;  // also: nothing pending
+  return c.best_level < mask_level();
+}
+
+// A context switched in for the first time returns from the PendSV that
+// switched to it: the innermost active exception ends.
+void pop_active();
 
 // Defined in bus.cpp: reads from now on feed the spin watch (until
 // bus_reset); the watch starts afresh.
@@ -185,7 +226,6 @@ void spin_reset();
 void take_interrupts();
 void set_pending(unsigned exception, bool pending);
 void set_enabled(unsigned exception, bool enabled);
-bool has_takeable_interrupt();
 void map_core_registers();
 void reset_exceptions();
 

@@ -105,12 +105,11 @@ bool livelock_from_env = false;
 // switched to it (if one did), then takes what is pending.
 void first_switch_in() {
   Core &c = core();
-  if (!c.active_stack.empty() && c.active_stack.back() == VCORE_EXC_PENDSV) {
+  if (!c.active_stack.empty() && c.active_stack.back().exception == VCORE_EXC_PENDSV) {
     vcore_trace(VCORE_TRACE_IRQ_EXIT, VCORE_EXC_PENDSV, 0);
-    c.active_stack.pop_back();
-    preemption_changed();
+    pop_active();
     c.active[VCORE_EXC_PENDSV] = false;
-    c.ipsr = 0;
+    vcore_special.ipsr = 0;
   }
   vcore_sim_point();
 }

@@ -308,7 +308,7 @@ void vcore_wait_for_interrupt(void) {
     vcore_sim_point();
     if (c.interrupts_taken != taken_before) return;
     // A pending interrupt that the mask holds off still wakes the core.
-    if (c.pending_count && !c.primask && c.basepri == 0 && has_takeable_interrupt()) return;
+    if (!vcore_special.primask && vcore_special.basepri == 0 && has_takeable_interrupt()) return;
     uint64_t next = next_event_ns();
     if (c.mode == VCORE_TIME_FAST) {
       if (next != UINT64_MAX) {

@@ -97,6 +97,54 @@ TEST_P(Nesting, OnlyAMoreUrgentLinePreemptsARunningHandler) {
 INSTANTIATE_TEST_SUITE_P(Table, Nesting,
                          ::testing::Values(NestCase{10, 6, true}, NestCase{6, 10, false}, NestCase{8, 8, false}));
 
+// What a running handler's priority means can change while it runs: its
+// own priority moved, or the grouping (PRIGROUP) changed so that two levels
+// fall into one group. A line raised afterwards preempts by the new rule.
+struct MovedCase {
+  const char *name;
+  unsigned level_a, level_b;  // A runs first, then raises B
+  int a_moves_to;             // A's level once it runs, -1: unchanged
+  int prigroup;               // PRIGROUP once A runs, -1: unchanged (0)
+  bool nested;                // B runs inside A
+};
+void PrintTo(const MovedCase &c, std::ostream *os) { *os << c.name; }
+
+class HandlerPriorityChange : public ::testing::TestWithParam<MovedCase> {};
+
+TEST_P(HandlerPriorityChange, ALineRaisedAfterwardsPreemptsByTheNewRule) {
+  const MovedCase c = GetParam();
+  Log log;
+  auto r = device_test::run([&] {
+    set_irq(kIrqB, c.level_b, [&] { log.push_back("B"); });
+    set_irq(kIrqA, c.level_a, [&] {
+      if (c.a_moves_to >= 0) cm4_nvic_set_priority(kIrqA, (unsigned)c.a_moves_to);
+      if (c.prigroup >= 0)
+        mmio_write32(CM4_SCB_AIRCR, CM4_SCB_AIRCR_VECTKEY | ((uint32_t)c.prigroup << CM4_SCB_AIRCR_PRIGROUP_SHIFT));
+      raise_irq(kIrqB);
+      log.push_back("A out");
+    });
+    raise_irq(kIrqA);
+    mmio_write32(CM4_SCB_AIRCR, CM4_SCB_AIRCR_VECTKEY);  // grouping back to the reset value
+    log.push_back("thread");
+  });
+  EXPECT_FALSE(r.halted) << r.halt_reason;
+  if (c.nested) {
+    EXPECT_EQ(log, (Log{"B", "A out", "thread"}));
+  } else {
+    EXPECT_EQ(log, (Log{"A out", "B", "thread"}));
+  }
+}
+
+// Levels are register values >> 2: level 8 is 0x20 and level 10 is 0x28.
+// PRIGROUP 4 keeps bits [7:5] as the group, so both are group 0x20;
+// PRIGROUP 2 keeps [7:3], where they differ.
+INSTANTIATE_TEST_SUITE_P(Table, HandlerPriorityChange,
+                         ::testing::Values(MovedCase{"a_moved_above_b", 10, 6, 4, -1, false},
+                                           MovedCase{"a_moved_below_b", 4, 10, 20, -1, true},
+                                           MovedCase{"a_unchanged", 10, 6, -1, -1, true},
+                                           MovedCase{"one_group_after_prigroup", 10, 8, -1, 4, false},
+                                           MovedCase{"two_groups_after_prigroup", 10, 8, -1, 2, true}));
+
 // A line pended behind one the mask holds off is taken at once when it is
 // more urgent than the mask: the core's answer to "does the pending one
 // preempt" follows the newcomer, not the line that was already waiting.
