@@ -11,6 +11,7 @@
 #include "host_command.h"
 #include "matter_device.h"
 #include "matter_srv.h"
+#include "provisioned_device.h"
 #include "qr_reader.h"
 #include "task.h"
 
@@ -42,15 +43,7 @@ std::string text_at(const services_test::Bytes &frame, size_t at) {
   return std::string(reinterpret_cast<const char *>(&frame[at]));
 }
 
-class HostToolMatter : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(services_test::provision(dir_, &boot_.setup, &error)) << error;
-  }
-  services_test::TestDir dir_;
-  matter_device::Boot boot_;
-};
+using HostToolMatter = matter_device::ProvisionedDevice;
 
 TEST_F(HostToolMatter, CommissionShowsTheDevicesCodesAsTextAndAsAQrCode) {
   std::vector<std::string> said;

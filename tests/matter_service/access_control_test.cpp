@@ -13,6 +13,7 @@
 #include "matter/tlv/tlv.h"
 #include "matter_device.h"
 #include "matter_srv.h"
+#include "provisioned_device.h"
 #include "services_fixture.h"
 #include "world/matter_acl.h"
 #include "world/matter_controller.h"
@@ -24,7 +25,6 @@ using matter_device::boot_in_child;
 using matter_device::BootResult;
 using matter_device::kPasscode;
 using matter_device::open_window;
-using matter_device::run_device;
 using services_test::Bytes;
 using world_matter::AclEntry;
 using world_matter::AclTarget;
@@ -65,25 +65,14 @@ std::vector<AclEntry> read_acl(world_matter::Controller &controller) {
   return entries;
 }
 
-class MatterAccessControl : public ::testing::Test {
+class MatterAccessControl : public matter_device::ProvisionedDevice {
  protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(services_test::provision(dir_, &boot_.setup, &error)) << error;
-  }
-  void run(const std::function<void()> &body) {
-    const auto out = run_device(body, boot_);
-    EXPECT_FALSE(out.result.halted) << out.result.halt_reason << "\n" << out.log;
-  }
   static world_matter::ControllerOptions options(uint64_t fabric, chip::NodeId node) {
     world_matter::ControllerOptions o;
     o.fabric_id = fabric;
     o.node_id = node;
     return o;
   }
-
-  services_test::TestDir dir_;
-  matter_device::Boot boot_;
 };
 
 // Before AddNOC the PASE session has no fabric to hold entries; AddNOC

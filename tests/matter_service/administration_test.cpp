@@ -15,6 +15,7 @@
 #include "matter/server/server.h"
 #include "matter/tlv/tlv.h"
 #include "matter_device.h"
+#include "provisioned_device.h"
 #include "vuno/kernel.h"
 #include "services_fixture.h"
 #include "world/matter_controller.h"
@@ -24,7 +25,6 @@ namespace {
 using chip::Protocols::InteractionModel::Status;
 using matter_device::kPasscode;
 using matter_device::open_window;
-using matter_device::run_device;
 using services_test::Bytes;
 namespace OC = chip::app::Clusters::OperationalCredentials;
 namespace GC = chip::app::Clusters::GeneralCommissioning;
@@ -175,16 +175,8 @@ void open_window_for(world_matter::Controller &admin, uint32_t passcode) {
             Status::Success);
 }
 
-class MatterAdministration : public ::testing::Test {
+class MatterAdministration : public matter_device::ProvisionedDevice {
  protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(services_test::provision(dir_, &boot_.setup, &error)) << error;
-  }
-  void run(const std::function<void()> &body) {
-    const auto out = run_device(body, boot_);
-    EXPECT_FALSE(out.result.halted) << out.result.halt_reason << "\n" << out.log;
-  }
   static world_matter::ControllerOptions options(uint64_t fabric, chip::NodeId controller, chip::NodeId device) {
     world_matter::ControllerOptions o;
     o.fabric_id = fabric;
@@ -192,9 +184,6 @@ class MatterAdministration : public ::testing::Test {
     o.device_node_id = device;
     return o;
   }
-
-  services_test::TestDir dir_;
-  matter_device::Boot boot_;
 };
 
 // What a fabric entry and a NOC entry must hold for `controller`'s fabric.

@@ -8,6 +8,7 @@
 
 #include "matter_device.h"
 #include "matter_srv.h"
+#include "provisioned_device.h"
 #include "world/controller_commands.h"
 #include "world/matter_controller.h"
 
@@ -17,7 +18,6 @@ using matter_device::count_of;
 using matter_device::kPasscode;
 using matter_device::last_byte_of;
 using matter_device::open_window;
-using matter_device::run_device;
 using matter_device::wait_for;
 
 struct Line {
@@ -25,37 +25,27 @@ struct Line {
   std::string answer;
 };
 
-class ControllerCommands : public ::testing::Test {
+class ControllerCommands : public matter_device::ProvisionedDevice {
  protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(services_test::provision(dir_, &boot_.setup, &error)) << error;
-  }
   // Runs `lines` in order on one controller; the answers in order.
   std::vector<std::string> answers(const std::vector<Line> &lines, bool open_the_window = true,
                                    const std::function<void()> &after = {}) {
     std::vector<std::string> got;
-    auto out = run_device(
-        [&] {
-          if (open_the_window) {
-            ASSERT_NO_FATAL_FAILURE(open_window());
-          }
-          world_matter::Controller controller;
-          world_matter::ControllerCommands commands(controller);
-          for (const Line &line : lines) got.push_back(commands.run(line.line));
-          if (after) after();
-        },
-        boot_);
-    EXPECT_FALSE(out.result.halted) << out.result.halt_reason << "\n" << out.log;
+    run([&] {
+      if (open_the_window) {
+        ASSERT_NO_FATAL_FAILURE(open_window());
+      }
+      world_matter::Controller controller;
+      world_matter::ControllerCommands commands(controller);
+      for (const Line &line : lines) got.push_back(commands.run(line.line));
+      if (after) after();
+    });
     return got;
   }
   static void expect(const std::vector<Line> &lines, const std::vector<std::string> &got) {
     ASSERT_EQ(got.size(), lines.size());
     for (size_t n = 0; n < lines.size(); ++n) EXPECT_EQ(got[n], lines[n].answer) << lines[n].line;
   }
-
-  services_test::TestDir dir_;
-  matter_device::Boot boot_;
 };
 
 TEST_F(ControllerCommands, CommissionSwitchReadWriteAndRemoveTheFabric) {

@@ -28,6 +28,7 @@
 #include "vuno/kernel.h"
 #include "host_intercom/clients/matter.h"
 #include "matter_device.h"
+#include "provisioned_device.h"
 #include "services_fixture.h"
 #include "status_lights.h"
 #include "vuno/pubsub.h"
@@ -46,7 +47,6 @@ using chip::Protocols::InteractionModel::Status;
 namespace OnOff = chip::app::Clusters::OnOff;
 namespace GC = chip::app::Clusters::GeneralCommissioning;
 
-using matter_device::Boot;
 using matter_device::boot_in_child;
 using matter_device::BootResult;
 using matter_device::count_of;
@@ -61,14 +61,12 @@ using matter_device::kPasscode;
 using matter_device::last_byte_of;
 using matter_device::logged;
 using matter_device::open_window;
-using matter_device::run_device;
 using matter_device::wait_for;
 
-class MatterService : public ::testing::Test {
+class MatterService : public matter_device::ProvisionedDevice {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(services_test::provision(dir_, &boot_.setup, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(ProvisionedDevice::SetUp());
     std::ifstream in(dir_.file("pki/paa.der"), std::ios::binary);
     paa_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     ASSERT_FALSE(paa_.empty());
@@ -78,20 +76,13 @@ class MatterService : public ::testing::Test {
     options.paa_certificate = paa_;
     return options;
   }
-  services_test::Outcome run(const std::function<void()> &body) { return run_device(body, boot_); }
-  void expect_running(const services_test::Outcome &out) {
-    EXPECT_FALSE(out.result.halted) << out.result.halt_reason << "\n" << out.log;
-  }
 
-  services_test::TestDir dir_;
-  Boot boot_;
   Bytes paa_;
 };
 
 TEST_F(MatterService, StartUpSendsTheSwitchStateTheFabricCountAndBackendReadyInThatOrder) {
   std::vector<Bytes> frames;
-  auto out = run([&] { frames = services_test::received(kChannel); });
-  expect_running(out);
+  run([&] { frames = services_test::received(kChannel); });
   ASSERT_EQ(frames.size(), 3u);
   EXPECT_EQ(frames[0][0], MatterIntercomFrameTypeSwitchState);
   EXPECT_EQ(frames[0][2], MatterSwitchStateOff);
@@ -112,7 +103,6 @@ TEST_F(MatterService, CommissionAnswersWithPairingCodesOfTheProvisionedDevice) {
     world_matter::Controller controller;
     EXPECT_EQ(controller.pase(kPasscode), CHIP_NO_ERROR) << controller.error();
   });
-  expect_running(out);
   ASSERT_EQ(frames_of(services_test::received(out, kChannel), MatterIntercomFrameTypePairingCodes).size(), 1u);
   EXPECT_EQ(codes[2], 1);
   const std::string qr(reinterpret_cast<const char *>(&codes[3]));
@@ -160,7 +150,6 @@ TEST_F(MatterService, TheControllerCommissionsTheDeviceIntoAFabric) {
     const Bytes &elements = controller.attestation_elements();
     EXPECT_NE(std::search(elements.begin(), elements.end(), kDeclaration.begin(), kDeclaration.end()), elements.end());
   });
-  expect_running(out);
   const auto all = services_test::received(out, kChannel);
   // After PASE's Started: Complete, then the fabric count 1.
   ASSERT_GE(all.size(), after_pase.size() + 2);
@@ -174,7 +163,7 @@ TEST_F(MatterService, TheControllerCommissionsTheDeviceIntoAFabric) {
 
 // A wrong passcode gets no session; the window stays open for the right one.
 TEST_F(MatterService, PaseWithAWrongPasscodeFailsAndTheWindowStaysOpen) {
-  auto out = run([&] {
+  run([&] {
     world_matter::Controller controller;
     EXPECT_NE(controller.pase(kPasscode), CHIP_NO_ERROR);  // window not open yet
     ASSERT_NO_FATAL_FAILURE(open_window());
@@ -182,7 +171,6 @@ TEST_F(MatterService, PaseWithAWrongPasscodeFailsAndTheWindowStaysOpen) {
     EXPECT_EQ(count_of(MatterIntercomFrameTypeCommissionStatus), 0u);
     EXPECT_EQ(controller.pase(kPasscode), CHIP_NO_ERROR) << controller.error();
   });
-  expect_running(out);
 }
 
 // The fail-safe runs out before CommissioningComplete: Failed, the fabric
@@ -200,7 +188,6 @@ TEST_F(MatterService, AnExpiringFailSafeFailsTheCommissioning) {
     EXPECT_EQ(last_byte_of(MatterIntercomFrameTypeCommissionStatus), MatterCommissioningStatusFailed);
     EXPECT_NE(controller.complete(), CHIP_NO_ERROR);
   });
-  expect_running(out);
   const auto counts = frames_of(services_test::received(out, kChannel), MatterIntercomFrameTypeFabricCountUpdate);
   ASSERT_EQ(counts.size(), 1u);
   EXPECT_EQ(counts[0][2], 0);
@@ -210,7 +197,7 @@ TEST_F(MatterService, AnExpiringFailSafeFailsTheCommissioning) {
 // SwitchState frame; the host's own SwitchState changes the attribute and
 // comes back the same way; Unknown (0) or 3 turn the light off.
 TEST_F(MatterService, TheLightFollowsTheControllerAndTheHost) {
-  auto out = run([&] {
+  run([&] {
     ASSERT_NO_FATAL_FAILURE(open_window());
     world_matter::Controller controller(controller_options());
     ASSERT_EQ(controller.commission(kPasscode), CHIP_NO_ERROR) << controller.error();
@@ -243,13 +230,12 @@ TEST_F(MatterService, TheLightFollowsTheControllerAndTheHost) {
     EXPECT_EQ(controller.invoke(1, OnOff::Id, OnOff::Commands::Off::Id).status, Status::Success);
     EXPECT_EQ(count_of(MatterIntercomFrameTypeSwitchState), states);
   });
-  expect_running(out);
 }
 
 // The host's start-up mode lands in StartUpOnOff: 0..2 as they are, 3 and
 // above as null.
 TEST_F(MatterService, TheHostsStartupModeSetsStartUpOnOff) {
-  auto out = run([&] {
+  run([&] {
     ASSERT_NO_FATAL_FAILURE(open_window());
     world_matter::Controller controller;
     ASSERT_EQ(controller.pase(kPasscode), CHIP_NO_ERROR) << controller.error();
@@ -272,12 +258,11 @@ TEST_F(MatterService, TheHostsStartupModeSetsStartUpOnOff) {
       })) << "mode " << int(c.mode) << " gave " << got;
     }
   });
-  expect_running(out);
 }
 
 // Removing the fabric tells the host the new count and nothing else.
 TEST_F(MatterService, RemovingTheFabricSendsOnlyTheFabricCount) {
-  auto out = run([&] {
+  run([&] {
     ASSERT_NO_FATAL_FAILURE(open_window());
     world_matter::Controller controller(controller_options());
     ASSERT_EQ(controller.commission(kPasscode), CHIP_NO_ERROR) << controller.error();
@@ -290,7 +275,6 @@ TEST_F(MatterService, RemovingTheFabricSendsOnlyTheFabricCount) {
     EXPECT_EQ(all.back()[0], MatterIntercomFrameTypeFabricCountUpdate);
     EXPECT_EQ(all.back()[2], 0);
   });
-  expect_running(out);
 }
 
 // --- Reboots on the same flash image ---------------------------------------
@@ -388,7 +372,7 @@ TEST_F(MatterService, ResetErasesTheMatterStateForTheNextBoot) {
 // changes do not stop the device; a later Initialization starts it.
 TEST_F(MatterService, AfterAFailedStartWifiChangesDoNotStopTheDeviceAndALaterInitializationStartsIt) {
   boot_.send_initialization = false;
-  auto out = run([&] {
+  run([&] {
     ASSERT_TRUE(services_test::wait_until([&] { return logged("Failed to start: 0x32") > 0; }, 8000));
     for (uint8_t n = 0; n < 20; ++n) {
       uint8_t state = n % 2 ? 2 : 0;
@@ -398,7 +382,6 @@ TEST_F(MatterService, AfterAFailedStartWifiChangesDoNotStopTheDeviceAndALaterIni
     ASSERT_TRUE(services_test::send(kChannel, initialization()));
     ASSERT_TRUE(wait_for(MatterIntercomFrameTypeBackendReady, 1));
   });
-  expect_running(out);
 }
 
 // A second Initialization once the stack runs is ignored with a Warn; the
@@ -416,7 +399,6 @@ TEST_F(MatterService, ASecondInitializationIsIgnored) {
     EXPECT_NE(std::search(elements.begin(), elements.end(), kDeclaration.begin(), kDeclaration.end()), elements.end());
     EXPECT_EQ(std::search(elements.begin(), elements.end(), other.begin(), other.end()), elements.end());
   });
-  expect_running(out);
   EXPECT_EQ(services_test::count(out.log, "Initialization frame ignored"), 1u) << out.log;
 }
 
@@ -424,7 +406,7 @@ TEST_F(MatterService, ASecondInitializationIsIgnored) {
 // sound frame afterwards does.
 TEST_F(MatterService, ADeclarationLongerThan512BytesIsRefused) {
   boot_.send_initialization = false;
-  auto out = run([&] {
+  run([&] {
     for (uint16_t length : {513, 0xFFFE}) {
       ASSERT_TRUE(services_test::send(kChannel, initialization(kDeclaration, length)));
     }
@@ -433,7 +415,6 @@ TEST_F(MatterService, ADeclarationLongerThan512BytesIsRefused) {
     ASSERT_TRUE(services_test::send(kChannel, initialization(Bytes(512, 0x5C))));
     ASSERT_TRUE(wait_for(MatterIntercomFrameTypeBackendReady, 1));
   });
-  expect_running(out);
 }
 
 // While the service waits for the Initialization frame, a Wi-Fi change
@@ -452,7 +433,6 @@ TEST_F(MatterService, TheWaitForTheHostDoesNotHoldTheStackLock) {
     ASSERT_TRUE(services_test::send(kChannel, initialization()));
     ASSERT_TRUE(wait_for(MatterIntercomFrameTypeBackendReady, 1));
   });
-  expect_running(out);
   EXPECT_EQ(services_test::count(out.log, "Failed to start"), 0u);
 }
 
@@ -468,7 +448,6 @@ TEST_F(MatterService, FramesOutsideTheProtocolAreDropped) {
     }
     ASSERT_NO_FATAL_FAILURE(open_window());
   });
-  expect_running(out);
   EXPECT_EQ(services_test::count(out.log, "dropped"), 7u) << out.log;
 }
 
@@ -548,7 +527,6 @@ TEST_F(MatterService, ThePairingCodesAndTheAttestationCheckOutWithMatterJsAndOpe
     message.insert(message.end(), controller.attestation_challenge().begin(), controller.attestation_challenge().end());
     signature = controller.attestation_signature();
   });
-  expect_running(out);
 
   const std::string from_qr = peer("qr-decode '" + qr + "'");
   EXPECT_NE(from_qr.find("\"vendorId\":65521"), std::string::npos) << from_qr;
@@ -591,7 +569,7 @@ namespace host_matter = host_intercom::matter;
 TEST_F(MatterService, TheHostClientSpeaksTheServicesFrames) {
   boot_.send_initialization = false;
   std::vector<Bytes> frames;
-  auto out = run([&] {
+  run([&] {
     const auto init = host_matter::initialization(3, "board rev 3", kDeclaration);
     ASSERT_TRUE(init.has_value());
     ASSERT_TRUE(services_test::send(kChannel, *init));
@@ -602,7 +580,6 @@ TEST_F(MatterService, TheHostClientSpeaksTheServicesFrames) {
     ASSERT_TRUE(wait_for(MatterIntercomFrameTypeSwitchState, 2));
     frames = services_test::received(kChannel);
   });
-  expect_running(out);
   ASSERT_EQ(frames.size(), 5u);
   std::vector<host_matter::Message> messages;
   for (const Bytes &f : frames) {
@@ -708,7 +685,6 @@ TEST_F(MatterService, GeneralDiagnosticsCommandsAreDispatched) {
           << std::hex << c.cluster << "/" << c.command;
     }
   });
-  expect_running(out);
 }
 
 }  // namespace
@@ -736,7 +712,7 @@ Bytes open_window_fields(uint16_t timeout, const Bytes &verifier, const Bytes &s
 // commissioner's PASE runs with it; Busy while it is open; revoking closes
 // it; without a window, WindowNotOpen.
 TEST_F(MatterService, AnAdministratorOpensAndRevokesAWindowForItsOwnPasscode) {
-  auto out = run([&] {
+  run([&] {
     namespace AC = chip::app::Clusters::AdministratorCommissioning;
     ASSERT_NO_FATAL_FAILURE(open_window());
     world_matter::Controller admin(controller_options());
@@ -772,7 +748,6 @@ TEST_F(MatterService, AnAdministratorOpensAndRevokesAWindowForItsOwnPasscode) {
     EXPECT_EQ(admin.invoke(0, AC::Id, AC::Commands::RevokeCommissioning::Id).status, Status::Success);
     EXPECT_NE(second.pase(kOwnPasscode), CHIP_NO_ERROR);
   });
-  expect_running(out);
 }
 
 }  // namespace
@@ -846,7 +821,7 @@ std::string read_text(world_matter::Controller &controller, chip::ClusterId clus
 // that the providers and the server's state answer, each as the provider
 // or the server holds it.
 TEST_F(MatterService, TheControllerReadsTheProvidedAttributesOfTheRootEndpoint) {
-  auto out = run([&] {
+  run([&] {
     ASSERT_NO_FATAL_FAILURE(open_window());
     world_matter::Controller controller(controller_options());
     ASSERT_EQ(controller.pase(kPasscode), CHIP_NO_ERROR) << controller.error();
@@ -898,12 +873,11 @@ TEST_F(MatterService, TheControllerReadsTheProvidedAttributesOfTheRootEndpoint) 
     EXPECT_GE(seconds, before);
     EXPECT_LE(seconds, vuno_get_tick() / 1000);
   });
-  expect_running(out);
 }
 
 // Location is the configuration manager's country code: two characters.
 TEST_F(MatterService, LocationIsWrittenAsATwoCharacterCountryCode) {
-  auto out = run([&] {
+  run([&] {
     ASSERT_NO_FATAL_FAILURE(open_window());
     world_matter::Controller controller(controller_options());
     ASSERT_EQ(controller.commission(kPasscode), CHIP_NO_ERROR) << controller.error();
@@ -926,12 +900,11 @@ TEST_F(MatterService, LocationIsWrittenAsATwoCharacterCountryCode) {
         [&] { (void)chip::DeviceLayer::ConfigurationMgr().GetCountryCode(code, sizeof code, length); });
     EXPECT_EQ(std::string(code, length), "FR");
   });
-  expect_running(out);
 }
 
 // An administrator's window names its fabric and vendor until it closes.
 TEST_F(MatterService, AnAdministratorsWindowNamesItsFabricAndVendor) {
-  auto out = run([&] {
+  run([&] {
     ASSERT_NO_FATAL_FAILURE(open_window());
     world_matter::Controller admin(controller_options());
     ASSERT_EQ(admin.commission(kPasscode), CHIP_NO_ERROR) << admin.error();
@@ -956,7 +929,6 @@ TEST_F(MatterService, AnAdministratorsWindowNamesItsFabricAndVendor) {
     EXPECT_EQ(read_text(admin, AC::Id, AC::Attributes::AdminFabricIndex::Id), "null");
     EXPECT_EQ(read_text(admin, AC::Id, AC::Attributes::AdminVendorId::Id), "null");
   });
-  expect_running(out);
 }
 
 }  // namespace
