@@ -13,12 +13,11 @@
 // Goals: every kernel pair under 0.5 us; every wrapper within 1.5 x_kernel.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <mutex>
 
-#include "../support/instruction_count.h"
+#include "../support/best_of_rounds.h"
 #include "FreeRTOS.h"
 #include "device_test.h"
 #include "queue.h"
@@ -33,21 +32,12 @@ extern "C" uint32_t vuno_hal_interrupt_get_time_in_isr_total(void) { return 0; }
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr uint64_t kPairs = 2000000;
 
-// Nanoseconds per pair of `pair()` over kPairs, the best of three rounds
-// (instructions counted over the three, under callgrind).
+// Nanoseconds per pair of `pair()` over kPairs, the best of three rounds.
 template <typename Pair>
 double ns_per_pair(const char *name, Pair pair) {
-  bench::InstructionCount count(name, 3 * kPairs);
-  double best = 1e30;
-  for (int round = 0; round < 3; round++) {
-    const auto start = Clock::now();
-    for (uint64_t i = 0; i < kPairs; i++) pair();
-    best = std::min(best, std::chrono::duration<double, std::nano>(Clock::now() - start).count() / (double)kPairs);
-  }
-  return best;
+  return bench::best_ns_per_call(name, kPairs, pair);
 }
 
 // The floor: a ring of 4-byte items under one mutex.

@@ -1,12 +1,16 @@
 // The models on the virtual core: their events run in its virtual time,
-// their lines set NVIC pending bits, and the core clock follows the tree.
+// in order, cancelled or not, with their records reused; their lines set
+// NVIC pending bits, and the core clock follows the tree.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "mmio.h"
 #include "siwx917_regs.h"
 #include "siwx917_vendor_clock.h"
 #include "vcore.h"
 #include "vchip_siwx917/chip.h"
+#include "vchip_siwx917/vcore_link.h"
 #include "vchip_siwx917/virtual_chip.h"
 
 namespace vchip::siwx917 {
@@ -48,6 +52,95 @@ TEST(VcoreLinkTest, ModelsRunOnTheVirtualCore) {
     EXPECT_TRUE(run.line_pending);
     EXPECT_EQ(run.clock_before, 40000000u);
     EXPECT_EQ(run.clock_after, 180000000u);
+  }
+  vcore_reset();
+}
+
+struct EventsState {
+  VcoreLink *link;
+  std::string order;
+  CoreLink::EventId a = 0, b = 0, c = 0, d = 0, e = 0, f = 0, g = 0;
+  bool done = false;
+  size_t records_before_chain = 0, records_after_chain = 0;
+  unsigned chain_left = 100;
+};
+
+// Lets virtual time pass until `done`, for a virtual millisecond at most
+// (the events waited for are due within microseconds).
+void wait_until(const bool &done) {
+  const uint64_t limit = vcore_now_ns() + 1000000;
+  while (!done && vcore_now_ns() < limit) (void)mmio_read32(SIWX917_M4CLK_STATUS_REG);
+}
+
+void chain_step(EventsState *run) {
+  if (--run->chain_left == 0) {
+    run->done = true;
+    return;
+  }
+  run->link->schedule_at(run->link->now_ns() + 10, [run] { chain_step(run); });
+}
+
+void events(void *argument) {
+  auto *run = static_cast<EventsState *>(argument);
+  VcoreLink &link = *run->link;
+  const uint64_t t = link.now_ns() + 1000;
+  // A, when it runs, schedules D and E at its own time (after B, scheduled
+  // before them), cancels its own id, which its record now holds D under,
+  // and cancels C before it is due.
+  run->a = link.schedule_at(t, [run, t] {
+    run->order += 'A';
+    run->d = run->link->schedule_at(t, [run] { run->order += 'D'; });
+    run->link->cancel(run->a);
+    run->link->cancel(run->c);
+    run->e = run->link->schedule_at(t, [run] { run->order += 'E'; });
+  });
+  run->b = link.schedule_at(t, [run] { run->order += 'B'; });
+  run->c = link.schedule_at(t + 1000, [run] { run->order += 'C'; });
+  // F schedules G and then cancels every id that already ran or was
+  // cancelled, its own included.
+  run->f = link.schedule_at(t + 2000, [run] {
+    run->order += 'F';
+    run->g = run->link->schedule_at(run->link->now_ns(), [run] {
+      run->order += 'G';
+      run->done = true;
+    });
+    for (CoreLink::EventId id : {run->f, run->a, run->b, run->c, run->d, run->e}) run->link->cancel(id);
+  });
+  wait_until(run->done);
+
+  // H takes a record the old ids named; cancelling them all again, an
+  // unknown id and kNoEvent leaves it to run.
+  run->done = false;
+  link.schedule_at(link.now_ns() + 500, [run] {
+    run->order += 'H';
+    run->done = true;
+  });
+  for (CoreLink::EventId id : {run->a, run->b, run->c, run->d, run->e, run->f, run->g, CoreLink::EventId{0xFFFF00000007},
+                               CoreLink::kNoEvent})
+    link.cancel(id);
+  wait_until(run->done);
+
+  // A hundred events one after another hold no more records than were
+  // already there.
+  run->records_before_chain = link.records();
+  run->done = false;
+  link.schedule_at(link.now_ns() + 10, [run] { chain_step(run); });
+  wait_until(run->done);
+  run->records_after_chain = link.records();
+  vcore_finish(0);
+}
+
+TEST(VcoreLinkTest, EventsRunInOrderAndStaleIdsCancelNothingWhenTheirRecordsAreReused) {
+  vcore_reset();
+  {
+    VirtualChip virtual_chip(7);
+    auto &link = static_cast<VcoreLink &>(virtual_chip.link());
+    EventsState run{&link};
+    ASSERT_EQ(vcore_run(events, &run), VCORE_RUN_FINISHED);
+    EXPECT_EQ(run.order, "ABDEFGH");
+    EXPECT_EQ(run.chain_left, 0u);
+    EXPECT_GT(run.records_before_chain, 0u);
+    EXPECT_EQ(run.records_after_chain, run.records_before_chain);
   }
   vcore_reset();
 }
