@@ -102,7 +102,8 @@ BaseType_t xQueueSemaphoreTake(QueueHandle_t queue, TickType_t ticks);
 
 // Items waiting. Thread-safe; not interrupt-safe (use the FromISR form).
 UBaseType_t uxQueueMessagesWaiting(QueueHandle_t queue);
-// Items waiting, without a critical section. Interrupt-safe.
+// Items waiting, without a critical section (one word). Thread-safe and
+// interrupt-safe.
 UBaseType_t uxQueueMessagesWaitingFromISR(QueueHandle_t queue);
 // Free slots. Thread-safe; not interrupt-safe. In an interrupt, compute the
 // length minus the FromISR count with interrupts masked.

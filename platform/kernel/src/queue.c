@@ -54,7 +54,7 @@ static int is_mutex(const Queue_t *q) {
 // A task must not block while the scheduler is suspended: it could never be
 // switched away from.
 static void assert_may_block(TickType_t ticks) {
-  configASSERT(!(xTaskGetSchedulerState() == taskSCHEDULER_SUSPENDED && ticks != 0));
+  configASSERT(ticks == 0 || xTaskGetSchedulerState() != taskSCHEDULER_SUSPENDED);
 }
 
 // Copies `item` into the back slot and counts it. For a mutex this is the
@@ -281,22 +281,16 @@ BaseType_t xQueueReceiveFromISR(QueueHandle_t queue, void *buffer, BaseType_t *w
   return result;
 }
 
-UBaseType_t uxQueueMessagesWaiting(QueueHandle_t queue) {
-  Queue_t *q = checked(queue);
-  taskENTER_CRITICAL();
-  UBaseType_t count = q->count;
-  taskEXIT_CRITICAL();
-  return count;
-}
+// The count is one aligned word, read in one access, and the length never
+// changes: a critical section around the read would return the same
+// snapshot, which may be out of date as soon as it is returned either way.
+UBaseType_t uxQueueMessagesWaiting(QueueHandle_t queue) { return checked(queue)->count; }
 
 UBaseType_t uxQueueMessagesWaitingFromISR(QueueHandle_t queue) { return checked(queue)->count; }
 
 UBaseType_t uxQueueSpacesAvailable(QueueHandle_t queue) {
   Queue_t *q = checked(queue);
-  taskENTER_CRITICAL();
-  UBaseType_t spaces = q->length - q->count;
-  taskEXIT_CRITICAL();
-  return spaces;
+  return q->length - q->count;
 }
 
 UBaseType_t uxQueueGetQueueLength(QueueHandle_t queue) { return checked(queue)->length; }

@@ -2,12 +2,15 @@
 //
 // What other threads and interrupts touch — the waiting list, the objects'
 // link slots and the custom bits — is guarded by the runtime's critical
-// section, and the notify path only links an item through its embedded hook
-// and sets a notification bit, so it never allocates. The object map, the
-// pending queue and the callback fields belong to the owner thread alone and
-// need no lock; that is also why every allocation happens on the owner.
+// section (but for the owner's look at whether items wait: see
+// has_waiting), and the notify path only links an item through its
+// embedded hook and sets a notification bit, so it never allocates. The
+// object map, the pending queue and the callback fields belong to the owner
+// thread alone and need no lock; that is also why every allocation happens
+// on the owner.
 #include "vuno/event_loop.h"
 
+#include <atomic>
 #include <new>
 
 #include "FreeRTOS.h"
@@ -63,6 +66,20 @@ bool level_of(const VunoEventLoopItem *item) {
 
 void free_item(VunoEventLoopItem *item) { memmgr_free(item); }
 
+// Whether items wait, read by the owner without a critical section. Only
+// the owner takes items off the list; notifiers only append, each inside a
+// critical section (so never halfway, as seen from the owner) and each
+// followed by its own wake-up. So a list seen non-empty stays so until the
+// owner serves it, and an append the reading misses raises the flag itself:
+// the answer is the one a critical section would give. The read is of one
+// aligned word (the head's link), atomic on the core; the fence keeps the
+// compiler from reusing an older read, as an interrupt on this core may have
+// changed it.
+bool has_waiting(const VunoEventLoop *loop) {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  return !loop->waiting_list.empty();
+}
+
 void subscribe(VunoEventLoop *loop, void *object, const VunoEventLoopContract *contract, VunoEventLoopEvent event,
                VunoEventLoopEventCallback callback, void *context) {
   vuno_check(loop != nullptr);
@@ -114,17 +131,18 @@ void serve_one_item(VunoEventLoop *loop) {
   switch (status) {
     case VunoEventLoopProcessStatusComplete:
       break;
-    case VunoEventLoopProcessStatusIncomplete:
+    case VunoEventLoopProcessStatusIncomplete: {
       // Back of the list: ready level items take turns.
+      Critical critical;
       vuno_event_loop_item_notify(item);
       break;
+    }
     case VunoEventLoopProcessStatusFreeLater:
       free_item(item);
       break;
   }
 
-  Critical critical;
-  if (!loop->waiting_list.empty()) vuno_event_loop_raise(loop->thread_id, VunoEventLoopFlagEvent);
+  if (has_waiting(loop)) vuno_event_loop_raise(loop->thread_id, VunoEventLoopFlagEvent);
 }
 
 void run_pending(VunoEventLoop *loop) {
@@ -169,16 +187,13 @@ void vuno_event_loop_check_owner(const VunoEventLoop *loop) {
 extern "C" {
 
 void vuno_event_loop_item_notify(VunoEventLoopItem *item) {
-  void *task;
-  {
-    Critical critical;
-    vuno_assert(item->owner != nullptr);
-    if (!item->waiting_hook.linked()) item->owner->waiting_list.push_back(item);
-    // Read inside: once the section is left the owner may unsubscribe and
-    // free the item.
-    task = item->owner->thread_id;
-  }
-  vuno_event_loop_raise(task, VunoEventLoopFlagEvent);
+  // The caller's critical section covers the append and the wake-up: the
+  // owner can neither take the item off the list halfway nor unsubscribe
+  // and free it before its thread has been told. Nesting a section of our
+  // own here would guard nothing more.
+  vuno_assert(item->owner != nullptr);
+  if (!item->waiting_hook.linked()) item->owner->waiting_list.push_back(item);
+  vuno_event_loop_raise(item->owner->thread_id, VunoEventLoopFlagEvent);
 }
 
 VunoEventLoop *vuno_event_loop_alloc(void) {

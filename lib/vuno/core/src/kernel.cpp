@@ -63,8 +63,8 @@ void __vuno_critical_exit(__VunoCriticalInfo info) {
 
 bool vuno_kernel_is_irq_or_masked(void) {
   if (vuno_cpu_get_ipsr() != 0) return true;
-  if (!vuno_scheduler_started()) return false;
-  return vuno_cpu_get_primask() != 0;
+  // PRIMASK is rarely set, so it is read before the scheduler is asked.
+  return vuno_cpu_get_primask() != 0 && vuno_scheduler_started();
 }
 
 bool vuno_kernel_is_running(void) { return scheduler_running(); }

@@ -99,8 +99,10 @@ VunoStatus vuno_message_queue_get(VunoMessageQueue *queue, void *msg_out, uint32
 
 uint32_t vuno_message_queue_get_count(VunoMessageQueue *queue) {
   vuno_check(queue != nullptr);
-  return vuno_kernel_is_irq_or_masked() ? uxQueueMessagesWaitingFromISR(handle(queue))
-                                        : uxQueueMessagesWaiting(handle(queue));
+  // One aligned word that the kernel reads without a critical section, so
+  // the interrupt form serves every context and no context check is needed
+  // (the event loop asks for it twice per item served).
+  return uxQueueMessagesWaitingFromISR(handle(queue));
 }
 
 uint32_t vuno_message_queue_get_space(VunoMessageQueue *queue) {

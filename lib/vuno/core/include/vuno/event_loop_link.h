@@ -46,7 +46,8 @@ typedef struct {
 void vuno_event_loop_link_notify(VunoEventLoopLink *link, VunoEventLoopEvent event);
 
 // Queues `item` on its loop and wakes the loop (defined by the event loop,
-// which owns the item). Called inside the runtime's critical section.
+// which owns the item). Must be called inside the runtime's critical
+// section, which then covers both (it takes none of its own).
 // Thread-safe and interrupt-safe.
 void vuno_event_loop_item_notify(VunoEventLoopItem *item);
 
