@@ -5,8 +5,8 @@
 //
 // On the chip the intrinsics are single instructions. On the simulation
 // target they drive the virtual core (platform/cortex_m4/sim); unmasking
-// (clearing PRIMASK, lowering BASEPRI), the barriers and WFI are points at
-// which a pending interrupt is taken.
+// (clearing PRIMASK, lowering BASEPRI), DSB and WFI are points at which a
+// pending interrupt is taken.
 //
 // Every call acts on the executing core only: safe from any task and any
 // interrupt handler.
@@ -121,7 +121,7 @@ static inline void cm4_bkpt(void) { __asm__ volatile("bkpt 0" ::: "memory"); }
 // block that the intrinsics read and write in place, as the chip's single
 // instructions do: a mask raised or a register read costs no call. The
 // compiler barriers keep the chip's "memory" clobbers: nothing moves across
-// a mask change. Unmasking, the barriers and WFI enter the simulation
+// a mask change. Unmasking, DSB and WFI enter the simulation
 // (vcore.h: interrupts are taken only at its points), so a pending
 // interrupt is taken exactly where the chip would take it.
 struct vcore_special_registers {
@@ -158,7 +158,11 @@ static inline void cm4_set_basepri(uint32_t value) {
   CM4_SIM_COMPILER_BARRIER();
 }
 static inline void cm4_dsb(void) { vcore_sim_point(); }
-static inline void cm4_isb(void) { vcore_sim_point(); }
+// The firmware issues ISB beside a DSB (after a request to switch, a mask
+// or a register change): the DSB's point takes what is pending, and whether
+// the chip takes it between the two barriers or after the ISB, nothing else
+// runs in between. One point for the pair.
+static inline void cm4_isb(void) { CM4_SIM_COMPILER_BARRIER(); }
 static inline void cm4_dmb(void) { CM4_SIM_COMPILER_BARRIER(); }
 static inline void cm4_wfi(void) { vcore_wait_for_interrupt(); }
 // No debugger halts a simulated core: a breakpoint is a simulation point.

@@ -9,7 +9,7 @@
 // context: from firmware, from the kernel port, or from a register model or
 // device event running inside it. Those calls need no lock. Interrupts are
 // taken only at simulation points (vcore_sim_point and the places that call
-// it: every bus access, every cycle-counter read, unmasking, barriers, the
+// it: every bus access, every cycle-counter read, unmasking, DSB, the
 // end of a handler, idle).
 #pragma once
 
@@ -245,6 +245,9 @@ typedef struct {
 // (up to `keep` of them).
 void vcore_trace_start(uint32_t keep);
 void vcore_trace(vcore_trace_kind kind, uint32_t a, uint32_t b);
+// Whether a trace is being recorded: a caller whose record's arguments cost
+// work to find (task numbers at every switch) asks first.
+bool vcore_tracing(void);
 // An FNV-1a-style hash (over 32-bit words) of every record since
 // vcore_trace_start. Thread-safe after the run.
 uint64_t vcore_trace_hash(void);

@@ -33,6 +33,7 @@ vcore_event_id EventQueue::schedule(uint64_t at_ns, vcore_event_fn fn, void *con
   slots_[slot].context = context;
   heap_.push_back(Entry{});
   sift_up(static_cast<uint32_t>(heap_.size() - 1), Entry{at_ns, sequence_++, slot});
+  front_changed();
   return id;
 }
 
@@ -55,11 +56,12 @@ bool EventQueue::reschedule(vcore_event_id id, uint64_t at_ns) {
     sift_up(index, moved);
   else
     sift_down(index, moved);
+  front_changed();
   return true;
 }
 
 bool EventQueue::pop_due(uint64_t now_ns, Event *event) {
-  if (heap_.empty() || heap_[0].at_ns > now_ns) return false;
+  if (front_ns_ > now_ns || heap_.empty()) return false;
   const Slot &slot = slots_[heap_[0].slot];
   *event = Event{slot.id, slot.fn, slot.context};
   remove_at(0);
@@ -71,6 +73,7 @@ void EventQueue::clear() {
   heap_.clear();
   last_id_ = 0;
   sequence_ = 0;
+  front_changed();
 }
 
 // Doubles the table; each pending event moves to the slot its id names
@@ -120,12 +123,14 @@ void EventQueue::remove_at(uint32_t index) {
   slots_[heap_[index].slot].id = 0;
   const Entry last = heap_.back();
   heap_.pop_back();
-  if (index == heap_.size()) return;
-  // The last entry fills the hole, then moves up or down to its place.
-  if (index > 0 && before(last, heap_[(index - 1) / 2]))
-    sift_up(index, last);
-  else
-    sift_down(index, last);
+  if (index < heap_.size()) {
+    // The last entry fills the hole, then moves up or down to its place.
+    if (index > 0 && before(last, heap_[(index - 1) / 2]))
+      sift_up(index, last);
+    else
+      sift_down(index, last);
+  }
+  front_changed();
 }
 
 }  // namespace vcore_sim

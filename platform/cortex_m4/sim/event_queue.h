@@ -45,7 +45,9 @@ class EventQueue {
 
   bool empty() const { return heap_.empty(); }
   // The earliest event's time, kNever when none is pending.
-  uint64_t next_ns() const { return heap_.empty() ? kNever : heap_[0].at_ns; }
+  // Every simulation point asks: a field of its own, not a look through the
+  // heap's storage.
+  uint64_t next_ns() const { return front_ns_; }
   // The earliest event's time among those other than `id`, kNever when none.
   uint64_t next_ns_other_than(vcore_event_id id) const;
 
@@ -82,12 +84,14 @@ class EventQueue {
   void sift_up(uint32_t index, Entry entry);
   void sift_down(uint32_t index, Entry entry);
   void remove_at(uint32_t index);
+  void front_changed() { front_ns_ = heap_.empty() ? kNever : heap_[0].at_ns; }
 
   std::vector<Entry> heap_;
   std::vector<Slot> slots_;  // a power of two in size
   uint32_t mask_ = 0;
   vcore_event_id last_id_ = 0;
   uint64_t sequence_ = 0;
+  uint64_t front_ns_ = kNever;  // the earliest event's time
 };
 
 }  // namespace vcore_sim

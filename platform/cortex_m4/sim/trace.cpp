@@ -59,6 +59,8 @@ void vcore_trace(vcore_trace_kind kind, uint32_t a, uint32_t b) {
   if (records.size() < keep_limit) records.push_back({t, (uint32_t)kind, a, b});
 }
 
+bool vcore_tracing(void) { return tracing; }
+
 uint64_t vcore_trace_hash(void) { return hash; }
 uint32_t vcore_trace_count(void) { return count; }
 

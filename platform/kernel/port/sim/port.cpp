@@ -126,14 +126,17 @@ void xPortSysTickHandler(void) {
 }
 
 void xPortPendSVHandler(void) {
-  const UBaseType_t from = uxTaskGetTaskNumber(NULL);
+  // The task numbers are looked up only for a trace: the switch itself
+  // needs none.
+  const bool tracing = vcore_tracing();
+  const UBaseType_t from = tracing ? uxTaskGetTaskNumber(NULL) : 0;
   const uint32_t previous = ulPortRaiseBASEPRI();
   vTaskSwitchContext();
   vPortSetBASEPRI(previous);
   vcore_context *next = static_cast<vcore_context *>(pvTaskGetPortContext(NULL));
   configASSERT(next != nullptr);
   if (next != vcore_context_current()) {
-    vcore_trace(VCORE_TRACE_SWITCH, (uint32_t)from, (uint32_t)uxTaskGetTaskNumber(NULL));
+    if (tracing) vcore_trace(VCORE_TRACE_SWITCH, (uint32_t)from, (uint32_t)uxTaskGetTaskNumber(NULL));
     vcore_context_switch_to(next);
   }
 }
