@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "device_test.h"
+#include "portable.h"
 #include "scheduler_support.h"
 
 using namespace sched_test;
@@ -54,6 +55,51 @@ TEST(Determinism, SameScenarioGivesTheSameTraceHashEveryRun) {
   EXPECT_EQ(first.end_ns, second.end_ns);
   // A different scenario is told apart.
   EXPECT_NE(run_scenario(1000).trace_hash, first.trace_hash);
+}
+
+// Each switch is recorded with the task switched out and the task switched
+// in: the chain of records follows the core from task to task.
+TEST(Trace, RecordsEachSwitchWithTheTasksOnEitherSide) {
+  Tasks tasks;
+  device_test::Options o;
+  o.trace_keep = 4096;
+  std::vector<vcore_trace_record> switches;
+  UBaseType_t ping_number = 0, pong_number = 0;
+  auto r = device_test::run([&] {
+    static TaskHandle_t ping, pong;
+    ping = tasks.spawn("Ping", 10, [] {
+      for (int i = 0; i < 5; i++) {
+        xTaskNotifyGive(pong);
+        ulTaskNotifyTake(pdTRUE, portMAX_DELAY);
+      }
+    });
+    pong = tasks.spawn("Pong", 10, [] {
+      for (int i = 0; i < 5; i++) {
+        ulTaskNotifyTake(pdTRUE, portMAX_DELAY);
+        xTaskNotifyGive(ping);
+      }
+    });
+    ping_number = uxTaskGetTaskNumber(ping);
+    pong_number = uxTaskGetTaskNumber(pong);
+    vTaskDelay(10);
+    uint32_t n = 0;
+    const vcore_trace_record *records = vcore_trace_records(&n);
+    for (uint32_t i = 0; i < n; i++)
+      if (records[i].kind == VCORE_TRACE_SWITCH) switches.push_back(records[i]);
+  }, o);
+  ASSERT_FALSE(r.halted) << r.halt_reason;
+  ASSERT_GE(switches.size(), 10u);
+  unsigned ping_in = 0, pong_in = 0;
+  for (size_t i = 1; i < switches.size(); i++) {
+    EXPECT_EQ(switches[i].a, switches[i - 1].b) << "switch " << i;
+    EXPECT_NE(switches[i].a, switches[i].b) << "switch " << i;
+  }
+  for (const vcore_trace_record &s : switches) {
+    ping_in += s.b == ping_number;
+    pong_in += s.b == pong_number;
+  }
+  EXPECT_GE(ping_in, 5u);
+  EXPECT_GE(pong_in, 5u);
 }
 
 TEST(Halt, KernelAssertionHaltsWithFreeRtosAssertAndCallsTheHook) {
