@@ -274,6 +274,50 @@ TEST(EventLoop, MessagesPutFromAnInterruptAreServedOnTheLoop) {
   });
 }
 
+// A put from an interrupt to a queue that a loop watches still wakes a task
+// blocked on the queue's other end at once, not at its time-out; and a put
+// to the full queue is refused and leaves it as it was.
+TEST(EventLoop, APutFromAnInterruptToAWatchedQueueWakesItsWaiterAtOnce) {
+  run_balanced([] {
+    loop = vuno_event_loop_alloc();
+    static VunoMessageQueue *queue;
+    queue = vuno_message_queue_alloc(1, sizeof(uint32_t));
+    vuno_event_loop_subscribe_message_queue(loop, queue, VunoEventLoopEventIn, note, const_cast<char *>("loop"));
+    static uint32_t got, woken_at;
+    static VunoStatus second_put;
+    got = woken_at = 0;
+    second_put = VunoStatusOk;
+    runtime_test::Worker taker("Taker", [] {
+      uint32_t message = 0;
+      EXPECT_EQ(vuno_message_queue_get(queue, &message, 50), VunoStatusOk);
+      got = message;
+      woken_at = vuno_get_tick();
+    });
+    taker.start();  // the higher priority: it waits on the empty queue first
+    static int interrupts;
+    interrupts = 0;
+    runtime_test::interrupt_every(1000, [] {
+      const uint32_t message = 7;
+      if (++interrupts == 1) {
+        EXPECT_EQ(vuno_message_queue_put(queue, &message, 0), VunoStatusOk);
+      } else if (interrupts == 2) {
+        EXPECT_EQ(vuno_message_queue_put(queue, &message, 0), VunoStatusOk);
+        second_put = vuno_message_queue_put(queue, &message, 0);  // full now
+      }
+    });
+    taker.join();
+    vuno_delay_tick(5);
+    runtime_test::interrupt_stop();
+    EXPECT_EQ(got, 7u);
+    EXPECT_EQ(woken_at, 1u);
+    EXPECT_EQ(second_put, VunoStatusErrorResource);
+    EXPECT_EQ(vuno_message_queue_get_count(queue), 1u);
+    vuno_event_loop_unsubscribe(loop, queue);
+    vuno_message_queue_free(queue);
+    vuno_event_loop_free(loop);
+  });
+}
+
 // The queue's In side on the test's loop, its Out side on a worker's.
 TEST(EventLoop, OneQueueInOnOneLoopAndOutOnAnother) {
   run_balanced([] {

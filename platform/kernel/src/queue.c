@@ -57,13 +57,23 @@ static void assert_may_block(TickType_t ticks) {
   configASSERT(ticks == 0 || xTaskGetSchedulerState() != taskSCHEDULER_SUSPENDED);
 }
 
+// Word-sized items (handles, pointers, counters) are the common case: a
+// copy of a constant size is done inline rather than by a library call.
+static void copy_item(void *to, const void *from, UBaseType_t size) {
+  if (size == sizeof(uint32_t)) {
+    memcpy(to, from, sizeof(uint32_t));
+  } else {
+    memcpy(to, from, size);
+  }
+}
+
 // Copies `item` into the back slot and counts it. For a mutex this is the
 // give: the holder drops it and any inherited priority. Returns pdTRUE when
 // that disinheritance calls for a switch.
 static BaseType_t copy_in(Queue_t *q, const void *item) {
   BaseType_t yield = pdFALSE;
   if (q->item_size != 0) {
-    memcpy(q->storage + q->write_index * q->item_size, item, q->item_size);
+    copy_item(q->storage + q->write_index * q->item_size, item, q->item_size);
     q->write_index = (q->write_index + 1 == q->length) ? 0 : q->write_index + 1;
   } else if (is_mutex(q)) {
     yield = xTaskPriorityDisinherit(q->mutex_holder);
@@ -75,7 +85,7 @@ static BaseType_t copy_in(Queue_t *q, const void *item) {
 
 static void copy_out(Queue_t *q, void *buffer) {
   if (q->item_size != 0) {
-    memcpy(buffer, q->storage + q->read_index * q->item_size, q->item_size);
+    copy_item(buffer, q->storage + q->read_index * q->item_size, q->item_size);
     q->read_index = (q->read_index + 1 == q->length) ? 0 : q->read_index + 1;
   }
   q->count--;

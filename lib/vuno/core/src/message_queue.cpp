@@ -35,6 +35,27 @@ bool get_level(void *object, VunoEventLoopEvent event) {
   vuno_crash(VUNO_CRASH_MESSAGE_FATAL);
 }
 
+// A put in an interrupt (or masked) to a queue that a loop watches for In:
+// the copy and the loop's notify under one critical section, inside which
+// the kernel's own interrupt mask nests without changing BASEPRI, instead
+// of the kernel's section and then the notify's, so BASEPRI is raised and
+// lowered once per put instead of twice. No thread runs meanwhile, so the
+// watching item seen before the copy is the one a notify after it would
+// find. A task the copy readied is now switched to by a request pended
+// after the loop's wake-up rather than before it; neither is taken before
+// the interrupt returns or the mask is lifted, so nothing can tell.
+VunoStatus put_from_isr_to_watched(VunoMessageQueue *queue, const void *msg) {
+  BaseType_t woken = pdFALSE;
+  const __VunoCriticalInfo critical = __vuno_critical_enter();
+  const bool sent = xQueueGenericSendFromISR(handle(queue), msg, &woken, queueSEND_TO_BACK) == pdTRUE;
+  VunoEventLoopItem *item = queue->event_loop_link.item_in;
+  if (sent && item != nullptr) vuno_event_loop_item_notify(item);
+  __vuno_critical_exit(critical);
+  if (!sent) return VunoStatusErrorResource;
+  VUNO_YIELD_FROM_ISR(woken);
+  return VunoStatusOk;
+}
+
 }  // namespace
 
 extern "C" {
@@ -65,6 +86,7 @@ VunoStatus vuno_message_queue_put(VunoMessageQueue *queue, const void *msg, uint
   vuno_check(queue != nullptr);
   if (vuno_kernel_is_irq_or_masked()) {
     if (msg == nullptr || timeout != 0) return VunoStatusErrorParameter;
+    if (queue->event_loop_link.item_in != nullptr) return put_from_isr_to_watched(queue, msg);
     BaseType_t woken = pdFALSE;
     if (xQueueGenericSendFromISR(handle(queue), msg, &woken, queueSEND_TO_BACK) != pdTRUE) {
       return VunoStatusErrorResource;
