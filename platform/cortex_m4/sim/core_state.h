@@ -149,7 +149,6 @@ struct Core {
   // SysTick.
   uint32_t systick_ctrl = 0, systick_load = 0;
   bool systick_countflag = false;
-  vcore_event_id systick_event = 0;
   uint64_t systick_next_ns = 0;
   uint64_t systick_period_ns = 0;
 

@@ -8,17 +8,6 @@ constexpr uint32_t kInitialSlots = 64;
 
 EventQueue::EventQueue() : slots_(kInitialSlots), mask_(kInitialSlots - 1) { heap_.reserve(kInitialSlots); }
 
-uint64_t EventQueue::next_ns_other_than(vcore_event_id id) const {
-  if (heap_.empty()) return kNever;
-  if (slots_[heap_[0].slot].id != id) return heap_[0].at_ns;
-  // The earliest of the rest is one of the front's children.
-  uint64_t next = kNever;
-  for (size_t child = 1; child <= 2 && child < heap_.size(); ++child) {
-    if (heap_[child].at_ns < next) next = heap_[child].at_ns;
-  }
-  return next;
-}
-
 vcore_event_id EventQueue::schedule(uint64_t at_ns, vcore_event_fn fn, void *context) {
   if ((heap_.size() + 1) * 2 > slots_.size()) grow();
   // At most half the slots are taken: a free one comes within a few counts.
@@ -61,16 +50,38 @@ bool EventQueue::reschedule(vcore_event_id id, uint64_t at_ns) {
 }
 
 bool EventQueue::pop_due(uint64_t now_ns, Event *event) {
-  if (front_ns_ > now_ns || heap_.empty()) return false;
+  if (front_ns_ > now_ns) return false;
+  if (fixed_.pending && (heap_.empty() || before(fixed_.entry, heap_[0]))) {
+    if (fixed_.entry.at_ns > now_ns) return false;
+    *event = Event{0, fixed_.fn, fixed_.context};
+    fixed_.pending = false;
+    front_changed();
+    return true;
+  }
+  if (heap_.empty()) return false;
   const Slot &slot = slots_[heap_[0].slot];
   *event = Event{slot.id, slot.fn, slot.context};
   remove_at(0);
   return true;
 }
 
+void EventQueue::set_fixed(uint64_t at_ns, vcore_event_fn fn, void *context) {
+  fixed_.pending = true;
+  fixed_.entry = Entry{at_ns, sequence_++, 0};
+  fixed_.fn = fn;
+  fixed_.context = context;
+  front_changed();
+}
+
+void EventQueue::cancel_fixed() {
+  fixed_.pending = false;
+  front_changed();
+}
+
 void EventQueue::clear() {
   for (const Entry &entry : heap_) slots_[entry.slot] = Slot{};
   heap_.clear();
+  fixed_ = Fixed{};
   last_id_ = 0;
   sequence_ = 0;
   front_changed();

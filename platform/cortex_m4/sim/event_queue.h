@@ -20,6 +20,12 @@
 // Doubling the table keeps every pending id's slot distinct (distinct low
 // bits stay distinct with one bit more).
 //
+// One event lives beside the heap: the one that moves most, SysTick's,
+// which the idle core moves at every tickless sleep. A move is then two
+// stores instead of a walk through the heap, and the heap's own events do
+// not order against it at every schedule. It takes its sequence from the
+// same count, so it orders with the others exactly as one of them would.
+//
 // Not thread-safe: only the running context touches it (see core_state.h).
 #pragma once
 
@@ -43,13 +49,14 @@ class EventQueue {
 
   EventQueue();
 
-  bool empty() const { return heap_.empty(); }
+  bool empty() const { return heap_.empty() && !fixed_.pending; }
   // The earliest event's time, kNever when none is pending.
   // Every simulation point asks: a field of its own, not a look through the
   // heap's storage.
   uint64_t next_ns() const { return front_ns_; }
-  // The earliest event's time among those other than `id`, kNever when none.
-  uint64_t next_ns_other_than(vcore_event_id id) const;
+  // The earliest time among the events other than the fixed one, kNever
+  // when none.
+  uint64_t next_ns_in_heap() const { return heap_.empty() ? kNever : heap_[0].at_ns; }
 
   vcore_event_id schedule(uint64_t at_ns, vcore_event_fn fn, void *context);
   // True when the event was still pending.
@@ -59,9 +66,16 @@ class EventQueue {
   // The same as a cancel and a schedule without the slot search and the
   // second walk through the heap. False when the event is not pending.
   bool reschedule(vcore_event_id id, uint64_t at_ns);
-  // Removes the earliest event if it is due at or before `now_ns`.
+  // Removes the earliest event if it is due at or before `now_ns` (its id
+  // is 0 for the fixed event).
   bool pop_due(uint64_t now_ns, Event *event);
   void clear();
+
+  // The fixed event: schedules it at `at_ns`, or moves it there when
+  // pending (ordered then as if scheduled now, as reschedule does).
+  void set_fixed(uint64_t at_ns, vcore_event_fn fn, void *context);
+  void cancel_fixed();
+  bool fixed_pending() const { return fixed_.pending; }
 
  private:
   struct Entry {
@@ -84,7 +98,10 @@ class EventQueue {
   void sift_up(uint32_t index, Entry entry);
   void sift_down(uint32_t index, Entry entry);
   void remove_at(uint32_t index);
-  void front_changed() { front_ns_ = heap_.empty() ? kNever : heap_[0].at_ns; }
+  void front_changed() {
+    const uint64_t heap_ns = next_ns_in_heap();
+    front_ns_ = fixed_.pending && fixed_.entry.at_ns < heap_ns ? fixed_.entry.at_ns : heap_ns;
+  }
 
   std::vector<Entry> heap_;
   std::vector<Slot> slots_;  // a power of two in size
@@ -92,6 +109,12 @@ class EventQueue {
   vcore_event_id last_id_ = 0;
   uint64_t sequence_ = 0;
   uint64_t front_ns_ = kNever;  // the earliest event's time
+  struct Fixed {
+    bool pending = false;
+    Entry entry{};  // its slot unused
+    vcore_event_fn fn = nullptr;
+    void *context = nullptr;
+  } fixed_;
 };
 
 }  // namespace vcore_sim

@@ -397,7 +397,6 @@ void vcore_reset(void) {
   c.cycles_per_ns = Ratio::of(c.clock_hz, 1000000000u);
   c.systick_ctrl = c.systick_load = 0;
   c.systick_countflag = false;
-  c.systick_event = 0;
   c.systick_next_ns = c.systick_period_ns = 0;
   c.dwt_ctrl = 0;
   c.cyccnt_at_sync = 0;

@@ -65,10 +65,12 @@ namespace {
 
 void systick_fire(void *);
 
+// SysTick's event is the event queue's fixed one.
 void systick_schedule(uint64_t at) {
   Core &c = core();
+  note_activity();
   c.systick_next_ns = at;
-  c.systick_event = vcore_event_at(at, systick_fire, nullptr);
+  c.events.set_fixed(at, systick_fire, nullptr);
 }
 
 uint64_t systick_period() {
@@ -78,7 +80,6 @@ uint64_t systick_period() {
 
 void systick_fire(void *) {
   Core &c = core();
-  c.systick_event = 0;
   c.systick_countflag = true;
   if (c.systick_ctrl & CM4_SYSTICK_CTRL_TICKINT) set_pending(VCORE_EXC_SYSTICK, true);
   // The reload value in effect now sets the next period.
@@ -88,8 +89,10 @@ void systick_fire(void *) {
 
 void systick_restart() {
   Core &c = core();
-  if (c.systick_event) vcore_event_cancel(c.systick_event);
-  c.systick_event = 0;
+  if (c.events.fixed_pending()) {
+    c.events.cancel_fixed();
+    note_activity();
+  }
   if (!(c.systick_ctrl & CM4_SYSTICK_CTRL_ENABLE) || c.systick_load == 0) return;
   c.systick_period_ns = systick_period();
   systick_schedule(c.now_ns + c.systick_period_ns);
@@ -109,7 +112,7 @@ void systick_write_load(uint32_t value) {
   Core &c = core();
   c.systick_load = value & 0xFFFFFFu;
   // Takes effect at the next reload, or now when the counter was idle.
-  if ((c.systick_ctrl & CM4_SYSTICK_CTRL_ENABLE) && c.systick_event == 0) systick_restart();
+  if ((c.systick_ctrl & CM4_SYSTICK_CTRL_ENABLE) && !c.events.fixed_pending()) systick_restart();
 }
 
 void systick_write_val() { systick_restart(); }  // any write clears the counter
@@ -124,7 +127,7 @@ uint32_t systick_read_ctrl() {
 uint32_t systick_read_val() {
   const Core &c = core();
   note_activity();  // the value follows virtual time
-  if (!c.systick_event) return 0;
+  if (!c.events.fixed_pending()) return 0;
   uint64_t left = elapsed_cycles(c.systick_next_ns - c.now_ns, c.clock_hz);
   return left > c.systick_load ? c.systick_load : (uint32_t)left;
 }
@@ -340,9 +343,9 @@ uint32_t vcore_skip_ticks(uint32_t max_ticks) {
   Core &c = core();
   note_activity();
   if (c.mode != VCORE_TIME_FAST || max_ticks == 0) return 0;
-  if (c.systick_event == 0 || c.systick_period_ns == 0) return 0;
+  if (!c.events.fixed_pending() || c.systick_period_ns == 0) return 0;
   if (inbox_nonempty.load() || c.pending_count) return 0;
-  const uint64_t first_other = c.events.next_ns_other_than(c.systick_event);
+  const uint64_t first_other = c.events.next_ns_in_heap();
   if (max_ticks == VCORE_NO_TICK_DEADLINE && first_other == UINT64_MAX) {
     if (c.halt_on_deadlock) vcore_halt("deadlock: every task waits forever");
     wait_for_inbox_or_until(UINT64_MAX);
@@ -366,7 +369,7 @@ uint32_t vcore_skip_ticks(uint32_t max_ticks) {
   // The tick's own event moves to the last one: as a cancel and a new
   // schedule would, so an event already due at that instant runs first.
   c.systick_next_ns = t0 + (uint64_t)k * period;
-  c.events.reschedule(c.systick_event, c.systick_next_ns);
+  c.events.set_fixed(c.systick_next_ns, systick_fire, nullptr);
   note_activity();
   return k;
 }

@@ -135,6 +135,32 @@ TEST(DeviceEvents, AnEventOnTheInstantOfTheTickAfterASkipRunsBeforeTheTick) {
   EXPECT_LT(woke_ns, 5001000u);
 }
 
+// The other way round: an event scheduled for the instant of a tick that
+// was armed before it runs after the tick, and finds it pending.
+TEST(DeviceEvents, AnEventScheduledAfterTheTickWasArmedForItsInstantRunsAfterIt) {
+  static bool tick_pending_in_event;
+  tick_pending_in_event = false;
+  auto r = device_test::run([&] {
+    static TaskHandle_t waiter;
+    waiter = xTaskGetCurrentTaskHandle();
+    set_irq(kIrqA, 8, [] {
+      BaseType_t woken = pdFALSE;
+      vTaskNotifyGiveFromISR(waiter, &woken);
+      portYIELD_FROM_ISR(woken);
+    });
+    mmio_write32(CM4_SYSTICK_VAL, 0);  // the next tick 1 ms from now, armed now
+    vcore_event_at(vcore_now_ns() + 1000000,
+                   [](void *) {
+                     tick_pending_in_event = (mmio_read32(CM4_SCB_ICSR) & CM4_SCB_ICSR_PENDSTSET) != 0;
+                     vcore_irq_set_pending(kIrqA);
+                   },
+                   nullptr);
+    ulTaskNotifyTake(pdTRUE, portMAX_DELAY);
+  });
+  EXPECT_FALSE(r.halted) << r.halt_reason;
+  EXPECT_TRUE(tick_pending_in_event);
+}
+
 // An event that raises an interrupt and reaches a simulation point (as the
 // SysTick event does) finishes before the interrupt is taken: a task the
 // handler switches to runs after the event, never inside it, where the
