@@ -309,12 +309,11 @@ UBaseType_t uxQueueGetQueueItemSize(QueueHandle_t queue) { return checked(queue)
 
 uint8_t ucQueueGetQueueType(QueueHandle_t queue) { return checked(queue)->type; }
 
+// The holder is one aligned word and the type never changes: as for the
+// counts, a critical section would return the same snapshot.
 TaskHandle_t xQueueGetMutexHolder(QueueHandle_t mutex) {
   Queue_t *q = checked(mutex);
-  taskENTER_CRITICAL();
-  TaskHandle_t holder = is_mutex(q) ? q->mutex_holder : NULL;
-  taskEXIT_CRITICAL();
-  return holder;
+  return is_mutex(q) ? q->mutex_holder : NULL;
 }
 
 TaskHandle_t xQueueGetMutexHolderFromISR(QueueHandle_t mutex) {

@@ -30,7 +30,9 @@ VunoEventLoopLink *get_link(void *object) {
 
 bool get_level(void *object, VunoEventLoopEvent event) {
   VunoMessageQueue *queue = static_cast<VunoMessageQueue *>(object);
-  if (event == VunoEventLoopEventIn) return vuno_message_queue_get_count(queue) > 0;
+  // The loop asks twice per item it serves; the count is read as in
+  // vuno_message_queue_get_count (a subscribed queue is never null).
+  if (event == VunoEventLoopEventIn) return uxQueueMessagesWaitingFromISR(handle(queue)) > 0;
   if (event == VunoEventLoopEventOut) return vuno_message_queue_get_space(queue) > 0;
   vuno_crash(VUNO_CRASH_MESSAGE_FATAL);
 }
