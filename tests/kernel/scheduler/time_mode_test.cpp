@@ -17,6 +17,17 @@ using namespace sched_test;
 
 namespace {
 
+// Interrupt A (level 8) notifies the task that calls this, switching to it
+// at the handler's end when it is the more urgent.
+void irq_a_wakes_this_task() {
+  const TaskHandle_t task = xTaskGetCurrentTaskHandle();
+  set_irq(kIrqA, 8, [task] {
+    BaseType_t woken = pdFALSE;
+    vTaskNotifyGiveFromISR(task, &woken);
+    portYIELD_FROM_ISR(woken);
+  });
+}
+
 class OutsideInput : public ::testing::TestWithParam<vcore_time_mode> {};
 
 TEST_P(OutsideInput, WakesAnIdleCoreThroughTheInbox) {
@@ -34,14 +45,7 @@ TEST_P(OutsideInput, WakesAnIdleCoreThroughTheInbox) {
   const auto host_start = std::chrono::steady_clock::now();
   auto r = device_test::run(
       [&] {
-        TaskHandle_t self = xTaskGetCurrentTaskHandle();
-        static TaskHandle_t waiter;
-        waiter = self;
-        set_irq(kIrqA, 8, [] {
-          BaseType_t woken = pdFALSE;
-          vTaskNotifyGiveFromISR(waiter, &woken);
-          portYIELD_FROM_ISR(woken);
-        });
+        irq_a_wakes_this_task();
         blocked_at = vcore_now_ns();
         EXPECT_EQ(ulTaskNotifyTake(pdTRUE, portMAX_DELAY), 1u);
         woke_at = vcore_now_ns();
@@ -73,13 +77,7 @@ TEST(DeviceEvents, IdleJumpsToTheNextEventAndEventsRunInOrder) {
   uint64_t woke_ns = 0;
   TickType_t woke_tick = 0;
   auto r = device_test::run([&] {
-    static TaskHandle_t waiter;
-    waiter = xTaskGetCurrentTaskHandle();
-    set_irq(kIrqA, 8, [] {
-      BaseType_t woken = pdFALSE;
-      vTaskNotifyGiveFromISR(waiter, &woken);
-      portYIELD_FROM_ISR(woken);
-    });
+    irq_a_wakes_this_task();
     vcore_event_at(2500000, [](void *) { order.push_back(1); }, nullptr);
     vcore_event_at(2500000, [](void *) { order.push_back(2); vcore_irq_set_pending(kIrqA); }, nullptr);
     const vcore_event_id cancelled = vcore_event_at(1000000, [](void *) { order.push_back(99); }, nullptr);
@@ -105,13 +103,7 @@ TEST(DeviceEvents, AnEventOnTheInstantOfTheTickAfterASkipRunsBeforeTheTick) {
   TickType_t woke_tick = 0;
   uint64_t woke_ns = 0;
   auto r = device_test::run([&] {
-    static TaskHandle_t waiter;
-    waiter = xTaskGetCurrentTaskHandle();
-    set_irq(kIrqA, 8, [] {
-      BaseType_t woken = pdFALSE;
-      vTaskNotifyGiveFromISR(waiter, &woken);
-      portYIELD_FROM_ISR(woken);
-    });
+    irq_a_wakes_this_task();
     const TickType_t start = xTaskGetTickCount();
     // Restarting the counter puts the ticks at known instants: every 1 ms
     // from now.
@@ -141,13 +133,7 @@ TEST(DeviceEvents, AnEventScheduledAfterTheTickWasArmedForItsInstantRunsAfterIt)
   static bool tick_pending_in_event;
   tick_pending_in_event = false;
   auto r = device_test::run([&] {
-    static TaskHandle_t waiter;
-    waiter = xTaskGetCurrentTaskHandle();
-    set_irq(kIrqA, 8, [] {
-      BaseType_t woken = pdFALSE;
-      vTaskNotifyGiveFromISR(waiter, &woken);
-      portYIELD_FROM_ISR(woken);
-    });
+    irq_a_wakes_this_task();
     mmio_write32(CM4_SYSTICK_VAL, 0);  // the next tick 1 ms from now, armed now
     vcore_event_at(vcore_now_ns() + 1000000,
                    [](void *) {
@@ -171,13 +157,7 @@ TEST(DeviceEvents, AnInterruptRaisedInsideAnEventIsTakenAfterIt) {
   order.clear();
   seen_by_task.clear();
   auto r = device_test::run([&] {
-    static TaskHandle_t waiter;
-    waiter = xTaskGetCurrentTaskHandle();
-    set_irq(kIrqA, 8, [] {
-      BaseType_t woken = pdFALSE;
-      vTaskNotifyGiveFromISR(waiter, &woken);
-      portYIELD_FROM_ISR(woken);
-    });
+    irq_a_wakes_this_task();
     vcore_event_at(2000000,
                    [](void *) {
                      order.push_back(1);
