@@ -7,6 +7,7 @@
 
 #include "record_internal.h"
 #include "support/runtime_test.h"
+#include "vuno/check.h"
 #include "vuno/kernel.h"
 #include "vuno/record.h"
 
@@ -130,5 +131,17 @@ INSTANTIATE_TEST_SUITE_P(
                                   vuno_record_create(nullptr, &object_x);
                                 }}),
     [](const ::testing::TestParamInfo<FatalCase> &info) { return std::string(info.param.name); });
+
+// A run that stops (a fatal misuse) with the registry in place leaves
+// nothing behind for the next run, which starts as after a reset: without
+// a registry.
+TEST(RecordsAcrossRuns, ARunAfterOneThatStoppedWithTheRegistryStartsWithout) {
+  expect_fatal([] { vuno_record_init(); vuno_check(false); }, "vuno_check failed");
+  expect_fatal([] { vuno_record_open("x"); }, "vuno_check failed");
+  with_registry([] {
+    vuno_record_create("x", &object_x);
+    EXPECT_EQ(vuno_record_open("x"), &object_x);
+  });
+}
 
 }  // namespace

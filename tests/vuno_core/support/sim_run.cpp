@@ -6,6 +6,7 @@
 #include "task.h"
 #include "vcore.h"
 #include "heap_internal.h"
+#include "record_internal.h"
 #include "support/fake_hal.h"
 #include "vuno/check.h"
 #include "vuno/log.h"
@@ -55,8 +56,10 @@ void boot_bare(void *) {
 }
 
 sim::Result run(void (*entry)(void *), const std::function<void()> &body) {
-  // Each run starts from a fresh heap.
+  // Each run starts from a fresh heap, and from the runtime's state at
+  // reset where a run that stopped left it behind.
   memmgr_heap_debug_reset();
+  vuno_record_debug_reset();
   fake_hal::clear_observations();
   current_body = &body;
   vcore_reset();

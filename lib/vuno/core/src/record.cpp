@@ -122,6 +122,8 @@ void vuno_record_debug_deinit(void) {
   registry = nullptr;
 }
 
+void vuno_record_debug_reset(void) { registry = nullptr; }
+
 size_t vuno_record_debug_holders(const char *name) {
   Lock lock;
   VunoRecordData *entry = registry->records.get(name);
