@@ -11,7 +11,6 @@
 
 #include "matter/app/cluster_ids.h"
 #include "matter/app/cluster_objects.h"
-#include "matter/crypto/spake2p.h"
 #include "matter/server/server.h"
 #include "matter/tlv/tlv.h"
 #include "matter_device.h"
@@ -24,7 +23,9 @@ namespace {
 
 using chip::Protocols::InteractionModel::Status;
 using matter_device::kPasscode;
+using matter_device::kVerifierIterations;
 using matter_device::open_window;
+using matter_device::passcode_verifier;
 using services_test::Bytes;
 namespace OC = chip::app::Clusters::OperationalCredentials;
 namespace GC = chip::app::Clusters::GeneralCommissioning;
@@ -160,16 +161,13 @@ int commissioning_error(const world_matter::InvokeResult &result) {
 // An enhanced window for `passcode`, opened by `admin`.
 void open_window_for(world_matter::Controller &admin, uint32_t passcode) {
   const Bytes salt(16, 0x42);
-  chip::Crypto::Spake2pVerifier verifier;
-  ASSERT_EQ(verifier.Generate(1000, chip::ByteSpan(salt.data(), salt.size()), passcode), CHIP_NO_ERROR);
-  Bytes serialized(97);
-  chip::MutableByteSpan span(serialized.data(), serialized.size());
-  ASSERT_EQ(verifier.Serialize(span), CHIP_NO_ERROR);
+  const Bytes verifier = passcode_verifier(passcode, salt);
+  ASSERT_FALSE(verifier.empty());
   AC::Commands::OpenCommissioningWindow::Type fields;
   fields.commissioningTimeout = 180;
-  fields.PAKEPasscodeVerifier = chip::ByteSpan(serialized.data(), serialized.size());
+  fields.PAKEPasscodeVerifier = chip::ByteSpan(verifier.data(), verifier.size());
   fields.discriminator = 0x123;
-  fields.iterations = 1000;
+  fields.iterations = kVerifierIterations;
   fields.salt = chip::ByteSpan(salt.data(), salt.size());
   ASSERT_EQ(admin.invoke(0, AC::Id, AC::Commands::OpenCommissioningWindow::Id, encode(fields)).status,
             Status::Success);

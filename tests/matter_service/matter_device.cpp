@@ -11,6 +11,7 @@
 
 #include "chip_flash.h"
 #include "host_intercom/clients/matter.h"
+#include "matter/crypto/spake2p.h"
 #include "matter_srv.h"
 #include "nvm.h"
 #include "qvn/silabs_config.h"
@@ -85,6 +86,19 @@ void open_window() {
   const size_t codes = count_of(MatterIntercomFrameTypePairingCodes);
   ASSERT_TRUE(services_test::send(kChannel, frame(MatterIntercomFrameTypeCommission)));
   ASSERT_TRUE(wait_for(MatterIntercomFrameTypePairingCodes, codes + 1));
+}
+
+Bytes passcode_verifier(uint32_t passcode, const Bytes &salt) {
+  chip::Crypto::Spake2pVerifier verifier;
+  Bytes serialized(chip::Crypto::kSpake2p_VerifierSerialized_Length);
+  chip::MutableByteSpan span(serialized.data(), serialized.size());
+  const CHIP_ERROR generated = verifier.Generate(kVerifierIterations, chip::ByteSpan(salt.data(), salt.size()), passcode);
+  EXPECT_EQ(generated, CHIP_NO_ERROR);
+  if (generated != CHIP_NO_ERROR) return {};
+  const CHIP_ERROR written = verifier.Serialize(span);
+  EXPECT_EQ(written, CHIP_NO_ERROR);
+  if (written != CHIP_NO_ERROR) return {};
+  return serialized;
 }
 
 size_t logged(const char *text) { return services_test::count(live_log, text); }

@@ -39,6 +39,13 @@ bool wait_for(uint8_t type, size_t count, uint32_t limit_ms = 10000);
 uint8_t last_byte_of(uint8_t type);
 // The host's Commission: the window opens and the codes come back.
 void open_window();
+// The PBKDF2 iterations of the verifiers an administrator's window carries.
+constexpr uint32_t kVerifierIterations = 1000;
+// The serialized SPAKE2+ verifier (w0 then L) for `passcode` and `salt`
+// at kVerifierIterations, as OpenCommissioningWindow carries it; empty,
+// with a failed check, when it cannot be made. Thread-safe; not
+// interrupt-safe.
+Bytes passcode_verifier(uint32_t passcode, const Bytes &salt);
 // How often `text` appears in what the firmware logged so far.
 size_t logged(const char *text);
 // Whether the device has opened channel 8 (just before its wait).

@@ -18,7 +18,6 @@
 #include "chip_flash.h"
 #include "matter/app/cluster_ids.h"
 #include "matter/app/cluster_objects.h"
-#include "matter/crypto/spake2p.h"
 #include "matter/server/server.h"
 #include "matter/setup_payload/setup_payload.h"
 #include "matter/tlv/tlv.h"
@@ -58,9 +57,11 @@ using matter_device::kChannel;
 using matter_device::kDeclaration;
 using matter_device::kDiscriminator;
 using matter_device::kPasscode;
+using matter_device::kVerifierIterations;
 using matter_device::last_byte_of;
 using matter_device::logged;
 using matter_device::open_window;
+using matter_device::passcode_verifier;
 using matter_device::wait_for;
 
 class MatterService : public matter_device::ProvisionedDevice {
@@ -697,7 +698,7 @@ Bytes open_window_fields(uint16_t timeout, const Bytes &verifier, const Bytes &s
   fields.commissioningTimeout = timeout;
   fields.PAKEPasscodeVerifier = chip::ByteSpan(verifier.data(), verifier.size());
   fields.discriminator = 0x123;
-  fields.iterations = 1000;
+  fields.iterations = kVerifierIterations;
   fields.salt = chip::ByteSpan(salt.data(), salt.size());
   Bytes out(256);
   chip::TLV::TLVWriter writer;
@@ -723,11 +724,8 @@ TEST_F(MatterService, AnAdministratorOpensAndRevokesAWindowForItsOwnPasscode) {
 
     constexpr uint32_t kOwnPasscode = 12345679;
     const Bytes salt(16, 0x42);
-    chip::Crypto::Spake2pVerifier verifier;
-    ASSERT_EQ(verifier.Generate(1000, chip::ByteSpan(salt.data(), salt.size()), kOwnPasscode), CHIP_NO_ERROR);
-    Bytes serialized(97);
-    chip::MutableByteSpan span(serialized.data(), serialized.size());
-    ASSERT_EQ(verifier.Serialize(span), CHIP_NO_ERROR);
+    const Bytes serialized = passcode_verifier(kOwnPasscode, salt);
+    ASSERT_FALSE(serialized.empty());
 
     EXPECT_EQ(admin.invoke(0, AC::Id, AC::Commands::OpenCommissioningWindow::Id,
                            open_window_fields(179, serialized, salt)).status,
@@ -909,11 +907,8 @@ TEST_F(MatterService, AnAdministratorsWindowNamesItsFabricAndVendor) {
     world_matter::Controller admin(controller_options());
     ASSERT_EQ(admin.commission(kPasscode), CHIP_NO_ERROR) << admin.error();
     const Bytes salt(16, 0x42);
-    chip::Crypto::Spake2pVerifier verifier;
-    ASSERT_EQ(verifier.Generate(1000, chip::ByteSpan(salt.data(), salt.size()), 12345679), CHIP_NO_ERROR);
-    Bytes serialized(97);
-    chip::MutableByteSpan span(serialized.data(), serialized.size());
-    ASSERT_EQ(verifier.Serialize(span), CHIP_NO_ERROR);
+    const Bytes serialized = passcode_verifier(12345679, salt);
+    ASSERT_FALSE(serialized.empty());
     ASSERT_EQ(admin.invoke(0, AC::Id, AC::Commands::OpenCommissioningWindow::Id,
                            open_window_fields(180, serialized, salt)).status,
               Status::Success);
