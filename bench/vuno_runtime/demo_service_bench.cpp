@@ -10,9 +10,9 @@
 //     hour's interrupts, switches and ticks; the service's figure over it is
 //     what the runtime's queue, event loop, timer and pipe add.
 // Goal: the service's hour in at most 0.2 s of wall time. Each figure is the
-// best of three runs, after one more run of each whose instructions
-// bench/count_instructions counts (a figure that does not move with the
-// host's load; under it the timed runs are left out).
+// best of five runs, the two hours taken in turn, after one more run of each
+// whose instructions bench/count_instructions counts (a figure that does not
+// move with the host's load; under it the timed runs are left out).
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -110,18 +110,19 @@ void count(const char *name, const std::function<void()> &hour) {
   hour();
 }
 
-Figure best_of_three(const std::function<void()> &hour) {
-  Figure best;
-  for (int i = 0; i < 3; ++i) {
-    const double cpu_start = cpu_now_s();
-    const auto start = std::chrono::steady_clock::now();
-    hour();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpu = cpu_now_s() - cpu_start;
-    if (i == 0 || s < best.wall_s) best.wall_s = s;
-    if (i == 0 || cpu < best.cpu_s) best.cpu_s = cpu;
-  }
-  return best;
+// The best of kRounds runs of each hour, the service's and the floor's
+// taken in turn, so that a slow spell of the shared host weighs on both
+// alike rather than on whichever ran through it.
+constexpr int kRounds = 5;
+
+void keep_best(Figure &best, bool first, const std::function<void()> &hour) {
+  const double cpu_start = cpu_now_s();
+  const auto start = std::chrono::steady_clock::now();
+  hour();
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpu = cpu_now_s() - cpu_start;
+  if (first || s < best.wall_s) best.wall_s = s;
+  if (first || cpu < best.cpu_s) best.cpu_s = cpu;
 }
 
 }  // namespace
@@ -131,8 +132,11 @@ int main() {
   count("demo service hour", service_hour);
   count("kernel floor hour", floor_hour);
   if (bench::counting_instructions()) return 0;
-  const Figure service = best_of_three(service_hour);
-  const Figure floor = best_of_three(floor_hour);
+  Figure service, floor;
+  for (int round = 0; round < kRounds; ++round) {
+    keep_best(service, round == 0, service_hour);
+    keep_best(floor, round == 0, floor_hour);
+  }
   const bool complete = report.final.samples >= 359990 && report.final.timer_runs >= 35990 &&
                         report.final.requests >= 3590 && floor_samples >= 359990;
   std::printf("demo service hour: %.3f s wall (goal at most 0.2 s), %.3f s cpu: %u samples, %u timer runs, %u requests\n",
