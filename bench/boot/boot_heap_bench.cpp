@@ -67,14 +67,20 @@ int main() {
   }
   const std::string text = read_file(console_path);
   std::remove(console_path.c_str());
+  int code = 0;
   if (result != VCORE_RUN_FINISHED || text.find("Startup complete") == std::string::npos) {
     std::fprintf(stderr, "boot_heap_bench: the device did not boot (%s)\n%s", vcore_halt_reason(), text.c_str());
-    return 1;
+    code = 1;
+  } else {
+    const size_t total = memmgr_get_total_heap();
+    const size_t in_use = total - memmgr_get_free_heap();
+    const size_t peak = total - memmgr_get_minimum_free_heap();
+    std::printf("heap in use after boot: %zu of %zu bytes (%.1f %%), peak %zu bytes\n", in_use, total,
+                100.0 * (double)in_use / (double)total, peak);
   }
-  const size_t total = memmgr_get_total_heap();
-  const size_t in_use = total - memmgr_get_free_heap();
-  const size_t peak = total - memmgr_get_minimum_free_heap();
-  std::printf("heap in use after boot: %zu of %zu bytes (%.1f %%), peak %zu bytes\n", in_use, total,
-              100.0 * (double)in_use / (double)total, peak);
-  return 0;
+  // The booted image's statics are the device's RAM, left as the run ended
+  // (the Matter stack's endpoints still open among them): leave without
+  // running host destructors over them, as the launcher does.
+  std::fflush(nullptr);
+  _exit(code);
 }
